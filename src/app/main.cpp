@@ -1,0 +1,2 @@
+// velt: the player.
+int main() { return 0; }

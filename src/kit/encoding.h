@@ -1,0 +1,20 @@
+// Text conversion between the engine's CP932 bytes and UTF-8 at the program's edges.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velt::kit {
+
+// Invalid sequences become '?' so a broken name can still be shown.
+std::string toCp932(std::string_view utf8);
+std::string toUtf8(std::string_view cp932);
+// Strict forms: false when the input is not valid in its encoding.
+bool utf8ToCp932(std::string_view utf8, std::string& out);
+bool cp932ToUtf8(std::string_view cp932, std::string& out);
+// Is b the first byte of a two-byte CP932 character?
+inline bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// Upper-cases ASCII letters only, leaving both bytes of double-byte characters alone.
+std::string upperCp932(std::string_view s);
+
+}  // namespace velt::kit

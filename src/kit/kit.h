@@ -1,0 +1,267 @@
+// The platform layer: every service the engine takes from the system, behind plain calls.
+//
+// Engine code includes only this header (and the small kit headers beside it), never a
+// library header. Handles are ints, -1 means none. Texts crossing this interface are
+// CP932 bytes, as everywhere inside the engine; the kit converts where a library wants UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velt::kit {
+
+// ---------------------------------------------------------------------------------------
+// Surfaces: pixel images and drawables.
+//
+// Both are CPU surfaces of 32-bit pixels: bytes B, G, R, A in memory, that is a uint32_t of
+// 0xAARRGGBB on our little-endian targets; rows top-down, each row directly after the last
+// (pitch = width). A pixel image is what the engine edits pixel by pixel; a drawable is a
+// surface the screen can draw (made from a pixel image, or as a screen or a blend mask).
+// They share one handle space. Handle 0 is the back buffer, made by setGraphMode.
+// ---------------------------------------------------------------------------------------
+
+struct Surface {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // width * height, 0xAARRGGBB
+  bool isDrawable = false;
+  bool isMask = false;
+  uint32_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+  const uint32_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
+};
+
+constexpr int kBackBuffer = 0;
+
+// Largest side we agree to allocate; anything bigger is a corrupt size, not a picture.
+constexpr int kMaxSurfaceSide = 16384;
+
+int createImage(int width, int height);        // pixel image, all 0 (transparent black); -1 on bad size
+int makeDrawable(int image);                    // drawable holding a copy of a pixel image
+int makeScreen(int width, int height, bool alpha);  // drawable to draw into (cleared)
+int makeMask(int width, int height);            // blend mask: grey values in the blue byte
+void deleteSurface(int handle);                 // no-op for -1, 0 or a freed handle
+void deleteAllSurfaces();                       // all but the back buffer
+Surface* surface(int handle);                   // nullptr when the handle is not valid
+bool surfaceSize(int handle, int& width, int& height);
+int surfaceCount();                             // live surfaces, back buffer excluded (tests)
+
+// Restore of drawables after a device loss. Our surfaces live in main memory and are never
+// lost, but the engine registers its restore routine and may be asked to run it.
+void setRestoreCallback(std::function<void()> cb);
+void runRestoreCallback();
+
+// ---------------------------------------------------------------------------------------
+// Drawing. All drawing goes to the current draw target (default: the back buffer), clipped
+// to the draw area (default: the whole target).
+//
+// Blend: mode kBlendNone copies; kBlendAlpha blends with parameter p (0..255; values above
+// clamp to 255). With `trans` the source pixel's alpha a is used, without it a = 255.
+// The weight is w = a * p (0..65025); for each colour channel
+//   out = (src * w + dst * (65025 - w) + 32512) / 65025
+// so w = 65025 copies exactly and w = 0 leaves the destination exactly. Destination alpha
+// is kept, except that kBlendNone without `trans` copies the source alpha too.
+// Brightness (r, g, b, each 0..255, default 255) scales the source colour channels first:
+//   c' = c * bright / 255 (rounded down).
+// ---------------------------------------------------------------------------------------
+
+enum BlendMode { kBlendNone = 0, kBlendAlpha = 1 };
+
+void setDrawTarget(int handle);
+int drawTarget();
+void setDrawArea(int x1, int y1, int x2, int y2);  // clip rectangle, x2/y2 exclusive
+void resetDrawArea();
+void setBlendMode(int mode, int param);
+void setBright(int r, int g, int b);
+void resetDrawState();  // target back buffer, whole area, alpha 255, brightness 255
+
+void clearDrawScreen();  // the target (within the draw area) to opaque black
+// -> 0, or -1 when the handle is not valid.
+int drawGraph(int x, int y, int handle, bool trans);
+// Stretched to (x1, y1)-(x2, y2), x2/y2 exclusive; the rectangle may lie partly off screen.
+int drawExtendGraph(int x1, int y1, int x2, int y2, int handle, bool trans);
+// Part (sx, sy, w, h) of a picture at (dx, dy); flip mirrors it horizontally.
+// -> -1 when w or h is not positive or the handle is not valid.
+int drawRectGraph(int dx, int dy, int sx, int sy, int w, int h, int handle, bool trans, bool flip);
+// Part of a picture stretched to (x1, y1)-(x2, y2).
+int drawRectExtendGraph(int x1, int y1, int x2, int y2, int sx, int sy, int sw, int sh, int handle,
+                        bool trans);
+// Rotated by `angle` radians (clockwise on screen) and scaled by `scale` about its centre,
+// which lands on (cx, cy).
+int drawRotaGraph(double cx, double cy, double scale, double angle, int handle, bool trans,
+                  bool flip = false);
+// Through a blend mask: the mask value m at each covered pixel (mask drawn from the target's
+// top-left, tiled when smaller) against border level L (0..255) and range R (1..255).
+// As L rises from 0 to 255 the picture vanishes in order of mask values, lowest first, with
+// a soft edge R levels wide (R = 1: hard edge). At L = 0 everything shows, at 255 nothing.
+int drawBlendGraph(int x, int y, int handle, bool trans, int mask, int borderLevel, int borderRange);
+// Rectangle (x1, y1)-(x2, y2), x2/y2 exclusive; colour 0xAARRGGBB (alpha ignored; blended
+// by the current blend mode). Not filled: a one-pixel outline.
+void drawBox(int x1, int y1, int x2, int y2, uint32_t colour, bool filled);
+// Copies the rectangle (x1, y1)-(x2, y2) of the draw target into `dest` at (0, 0).
+int getDrawScreenGraph(int x1, int y1, int x2, int y2, int dest);
+// Copies a whole surface's pixels into another of the same size (or its top-left part).
+int copySurface(int dest, int src);
+
+// ---------------------------------------------------------------------------------------
+// Window, graphics mode, presentation.
+// ---------------------------------------------------------------------------------------
+
+struct Options {
+  bool headless = false;
+  int frames = -1;           // headless: end after this many frames (-1: run until quit)
+  std::string inputFile;     // headless: scripted input
+  std::string audioOut;      // headless: the sound mix as WAV
+  std::string configDir;     // settings folder (registry.ini); empty: $XDG_CONFIG_HOME/velt
+  int frameMs = 16;          // headless: virtual milliseconds per frame
+  bool fast = false;
+  int displayWidth = 1920;   // desktop work area and refresh rate reported at start-up
+  int displayHeight = 1040;  //   (the sdl backend reads the real ones unless --display)
+  int displayHz = 60;
+  bool displaySet = false;
+};
+
+void configure(const Options& options);  // before anything else
+const Options& options();
+bool headless();
+
+void setGraphMode(int width, int height);  // makes the back buffer
+int screenWidth();
+int screenHeight();
+void setWindowSizing(bool allowed);
+void setWindowScale(double scale);          // window magnification, both axes
+double windowScale();                       // current one (changed by user resizes)
+void setWindowedMode(bool windowed);        // false: full screen
+void setMaximised(bool maximised);          // borderless window over the work area
+void setWindowTitle(const std::string& title);
+void setWindowIcon(int resourceId);
+int workAreaWidth();
+int workAreaHeight();
+int refreshRate();
+
+int init();      // 0, or -1 when the window cannot be made
+void shutdown();
+// -1 when the program must end (window closed, headless run over), else 0.
+int processMessages();
+void present();  // the back buffer to the window, waiting for the next vertical period
+// Called by the engine when a frame's work is done, before it measures the frame's time.
+// The headless clock counts a frame's work here when the frame is longer than 16 ms.
+void frameWorkDone();
+
+int64_t clockMs();
+void sleepMs(int ms);
+
+// ---------------------------------------------------------------------------------------
+// The window menu: our own strip above the game screen (mouse y is negative over it).
+// Items are named by their label; chosen() reports whether an item was chosen since the
+// last time it was asked, and clears that.
+// ---------------------------------------------------------------------------------------
+
+void menuClear();
+void menuAdd(const std::string& label, const std::string& parent = "", bool atTop = false);
+void menuRemove(const std::string& label);
+void menuEnable(const std::string& label, bool enabled);
+bool menuHas(const std::string& label);
+bool menuEnabled(const std::string& label);
+bool menuChosen(const std::string& label);
+std::vector<std::string> menuLabels();  // in order, children after their parent (tests)
+void menuChoose(const std::string& label);  // as a click on it (headless input, tests)
+int menuStripHeight();
+
+// ---------------------------------------------------------------------------------------
+// Input, by the original's key numbers (DirectInput scan codes).
+// ---------------------------------------------------------------------------------------
+
+enum Key {
+  kKeyEsc = 1, kKeyBackspace = 14, kKeyW = 17, kKeyR = 19, kKeyEnter = 28, kKeyCtrl = 29,
+  kKeyA = 30, kKeyS = 31, kKeyL = 38, kKeyShift = 42, kKeyRShift = 54, kKeySpace = 57,
+  kKeyPadEnter = 156, kKeyRCtrl = 157, kKeyUp = 200, kKeyPgUp = 201, kKeyDown = 208,
+  kKeyPgDn = 209,
+};
+
+bool keyHeld(int scanCode);
+void readKeyboard(uint8_t state[256]);
+void mousePosition(int& x, int& y);  // game pixels; y < 0 over the menu strip
+int mouseButtons();                  // bit 1 left, 2 right, 4 middle
+int takeWheel();                     // notches since the last call (positive: away from the user)
+std::vector<std::string> takeDroppedFiles();
+bool windowActive();
+int keyCodeFromName(const std::string& name);  // "ESC", "ENTER", "A".. -> scan code, or -1
+
+// Headless input lines that the kit does not handle itself ("choose", "dump") go here.
+void setHeadlessCommandHandler(std::function<void(const std::string& cmd, const std::string& args)> h);
+// Headless input lines the kit runs at present time ("shot", "dump") see the frame number.
+int headlessFrame();
+
+// ---------------------------------------------------------------------------------------
+// Messages, registry, instance lock, files.
+// ---------------------------------------------------------------------------------------
+
+void messageBox(const std::string& text, const std::string& title = "");
+
+// The registry as an INI file "registry.ini" in the settings folder: one section per key
+// path and section, "[Software\Key\Section]".
+std::string regReadString(const std::string& key, const std::string& section,
+                          const std::string& name, const std::string& def);
+int regReadInt(const std::string& key, const std::string& section, const std::string& name, int def);
+void regWriteString(const std::string& key, const std::string& section, const std::string& name,
+                    const std::string& value);
+void regWriteInt(const std::string& key, const std::string& section, const std::string& name,
+                 int value);
+std::string settingsDir();
+
+// Single instance: an advisory lock on a file in the runtime folder named after `name`.
+// -> false when another process holds it.
+bool acquireInstanceLock(const std::string& name);
+void releaseInstanceLock();
+
+std::string tempDir();  // the system's temporary folder, ending in '/'
+// The path of `name` inside `dir`, matched without regard to letter case; "" if none.
+std::string findFileNoCase(const std::string& dir, const std::string& name);
+bool isDirectory(const std::string& path);
+bool makeDirectory(const std::string& path);
+bool isOpticalMedia(const std::string& path);  // on an iso9660 or udf file system
+bool readFile(const std::string& path, std::vector<uint8_t>& out);
+bool writeFile(const std::string& path, const void* data, size_t size);  // atomically
+
+// PNG in and out (tests, tools, headless shots).
+bool savePng(const std::string& path, const Surface& s, int x = 0, int y = 0, int w = -1, int h = -1);
+int loadPng(const std::string& path);  // pixel image, or -1
+
+// ---------------------------------------------------------------------------------------
+// Later subsystems' services. Shaped now, filled by their own work.
+// ---------------------------------------------------------------------------------------
+
+// Sound (own mixer on one device).
+bool soundInit();
+void soundShutdown();
+int loadSoundFile(const std::string& path);
+int loadSoundMemory(const std::vector<uint8_t>& data);
+void playSound(int handle, bool loop);
+void stopSound(int handle);
+bool soundPlaying(int handle);
+void setSoundVolume(int handle, int volume);  // 0..255
+void setSoundLoopPos(int handle, int ms);
+void deleteSound(int handle);
+
+// Movies: decoded into a drawable that is updated each frame.
+int openMovie(const std::string& path);
+int playMovie(int handle, bool loop, int positionMs);
+void pauseMovie(int handle);
+int movieState(int handle);  // 1 playing
+void seekMovie(int handle, int positionMs);
+void setMovieVolume(int handle, int volume);
+int movieSurface(int handle);
+void deleteMovie(int handle);
+
+// Fonts.
+struct FontInfo {
+  std::string name;  // CP932
+  int charset = 0;   // 128 for fonts that cover Japanese
+};
+std::vector<FontInfo> installedFonts();
+
+int randomInt(int n);  // 0..n-1 from the C library generator (seeded by the engine)
+
+}  // namespace velt::kit

@@ -1,0 +1,72 @@
+// Internals of the platform layer shared between its files (never included by the engine).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+
+namespace velt::kit {
+
+// Live surfaces by handle (slot 0 is the back buffer) and the drawing state.
+// Wiped only by deleteAllSurfaces / setGraphMode; never by the engine's resets.
+struct SurfaceTable {
+  std::vector<std::unique_ptr<Surface>> slots;
+  int drawTarget = kBackBuffer;
+  int areaX1 = 0, areaY1 = 0, areaX2 = 1 << 30, areaY2 = 1 << 30;  // clip, exclusive ends
+  int blendMode = kBlendAlpha;
+  int blendParam = 255;
+  int brightR = 255, brightG = 255, brightB = 255;
+  std::function<void()> restore;
+};
+extern SurfaceTable surfaces;
+
+// The part of the platform that differs between a real window and a headless run.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual int init() = 0;
+  virtual void shutdown() = 0;
+  virtual int processMessages() = 0;
+  virtual void present() = 0;
+  virtual void frameWorkDone() {}
+  virtual int64_t clockMs() = 0;
+  virtual void sleepMs(int ms) = 0;
+  virtual void setWindowTitle(const std::string& title) {}
+  virtual void setWindowScale(double scale) {}
+  virtual double windowScale() = 0;
+  virtual void setWindowSizing(bool allowed) {}
+  virtual void setWindowedMode(bool windowed) {}
+  virtual void setMaximised(bool maximised) {}
+  virtual void messageBox(const std::string& utf8Text, const std::string& utf8Title) = 0;
+};
+
+Backend& backend();
+std::unique_ptr<Backend> makeSdlBackend();
+std::unique_ptr<Backend> makeHeadlessBackend();
+
+// Input as the backends report it; read by the input calls of kit.h.
+struct InputState {
+  uint8_t keys[256] = {};
+  int mouseX = 0, mouseY = 0;  // game pixels
+  int buttons = 0;
+  int wheel = 0;
+  std::vector<std::string> dropped;
+  bool active = true;
+};
+extern InputState input;
+
+// The menu strip's items (drawn by the sdl backend, chosen by clicks or headless lines).
+struct MenuItem {
+  std::string label;   // CP932
+  std::string parent;  // "" at top level
+  bool enabled = true;
+  bool chosen = false;
+};
+extern std::vector<MenuItem> menu;
+
+// Headless input lines addressed to the engine.
+extern std::function<void(const std::string&, const std::string&)> headlessHandler;
+
+}  // namespace velt::kit

@@ -1,0 +1,110 @@
+// The surface table: pixel images, drawables and masks held by int handles.
+#include "kit/kit_local.h"
+
+namespace velt::kit {
+
+SurfaceTable surfaces;
+
+namespace {
+
+int allocate(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return -1;
+  auto s = std::make_unique<Surface>();
+  s->width = width;
+  s->height = height;
+  s->pixels.assign(static_cast<size_t>(width) * height, 0);
+  // Reuse the lowest free handle above the back buffer, as handles are small ints.
+  for (size_t i = 1; i < surfaces.slots.size(); ++i) {
+    if (!surfaces.slots[i]) {
+      surfaces.slots[i] = std::move(s);
+      return static_cast<int>(i);
+    }
+  }
+  if (surfaces.slots.empty()) surfaces.slots.resize(1);
+  surfaces.slots.push_back(std::move(s));
+  return static_cast<int>(surfaces.slots.size() - 1);
+}
+
+}  // namespace
+
+int createImage(int width, int height) { return allocate(width, height); }
+
+int makeDrawable(int image) {
+  Surface* src = surface(image);
+  if (!src) return -1;
+  int h = allocate(src->width, src->height);
+  if (h < 0) return -1;
+  Surface* d = surfaces.slots[h].get();
+  d->pixels = surface(image)->pixels;
+  d->isDrawable = true;
+  return h;
+}
+
+int makeScreen(int width, int height, bool alpha) {
+  int h = allocate(width, height);
+  if (h < 0) return -1;
+  Surface* d = surfaces.slots[h].get();
+  d->isDrawable = true;
+  if (!alpha) std::fill(d->pixels.begin(), d->pixels.end(), 0xFF000000u);
+  return h;
+}
+
+int makeMask(int width, int height) {
+  int h = allocate(width, height);
+  if (h < 0) return -1;
+  surfaces.slots[h]->isDrawable = true;
+  surfaces.slots[h]->isMask = true;
+  return h;
+}
+
+void deleteSurface(int handle) {
+  if (handle <= 0 || handle >= static_cast<int>(surfaces.slots.size())) return;
+  surfaces.slots[handle].reset();
+  if (surfaces.drawTarget == handle) setDrawTarget(kBackBuffer);
+}
+
+void deleteAllSurfaces() {
+  for (size_t i = 1; i < surfaces.slots.size(); ++i) surfaces.slots[i].reset();
+  surfaces.drawTarget = kBackBuffer;
+}
+
+Surface* surface(int handle) {
+  if (handle < 0 || handle >= static_cast<int>(surfaces.slots.size())) return nullptr;
+  return surfaces.slots[handle].get();
+}
+
+bool surfaceSize(int handle, int& width, int& height) {
+  Surface* s = surface(handle);
+  if (!s) return false;
+  width = s->width;
+  height = s->height;
+  return true;
+}
+
+int surfaceCount() {
+  int n = 0;
+  for (size_t i = 1; i < surfaces.slots.size(); ++i) n += surfaces.slots[i] != nullptr;
+  return n;
+}
+
+void setRestoreCallback(std::function<void()> cb) { surfaces.restore = std::move(cb); }
+
+void runRestoreCallback() {
+  if (surfaces.restore) surfaces.restore();
+}
+
+void setGraphMode(int width, int height) {
+  if (surfaces.slots.empty()) surfaces.slots.resize(1);
+  auto s = std::make_unique<Surface>();
+  s->width = width;
+  s->height = height;
+  s->pixels.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+  s->isDrawable = true;
+  surfaces.slots[0] = std::move(s);
+  resetDrawState();
+}
+
+int screenWidth() { return surfaces.slots.empty() || !surfaces.slots[0] ? 0 : surfaces.slots[0]->width; }
+int screenHeight() { return surfaces.slots.empty() || !surfaces.slots[0] ? 0 : surfaces.slots[0]->height; }
+
+}  // namespace velt::kit
