@@ -9,6 +9,10 @@ namespace velt::kit {
 // Invalid sequences become '?' so a broken name can still be shown.
 std::string toCp932(std::string_view utf8);
 std::string toUtf8(std::string_view cp932);
+// For engine constants written as u8"..." literals.
+inline std::string toCp932(std::u8string_view utf8) {
+  return toCp932(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
 // Strict forms: false when the input is not valid in its encoding.
 bool utf8ToCp932(std::string_view utf8, std::string& out);
 bool cp932ToUtf8(std::string_view cp932, std::string& out);

@@ -40,6 +40,8 @@ class Backend {
   virtual void setWindowedMode(bool windowed) {}
   virtual void setMaximised(bool maximised) {}
   virtual void messageBox(const std::string& utf8Text, const std::string& utf8Title) = 0;
+  // The desktop's work area and refresh rate (the headless one reports the options').
+  virtual void displayInfo(int& workW, int& workH, int& hz);
 };
 
 Backend& backend();
@@ -65,6 +67,11 @@ struct MenuItem {
   bool chosen = false;
 };
 extern std::vector<MenuItem> menu;
+
+// The working folder when the kit was configured: relative paths of the command line and of
+// headless input files are taken from there.
+const std::string& launchDir();
+std::string fromLaunchDir(const std::string& path);
 
 // Headless input lines addressed to the engine.
 extern std::function<void(const std::string&, const std::string&)> headlessHandler;

@@ -1,0 +1,461 @@
+// The sdl backend: a real window with our own menu strip, the wall clock, SDL events.
+//
+// The game screen is the back buffer, streamed into one texture each present and scaled to
+// the window with letterboxing. SDL has no native menu bar, so the strip is drawn here: a row
+// of top-level items above the game screen (mouse y is negative over it) with drop-downs.
+#include <SDL.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstdio>
+
+#include "kit/encoding.h"
+#include "kit/kit_local.h"
+
+namespace velt::kit {
+namespace {
+
+constexpr int kStrip = 24;         // menu strip height in window pixels
+constexpr int kItemPad = 12;
+constexpr uint32_t kStripBg = 0xFFE8E8E8u, kStripFg = 0xFF000000u, kStripGrey = 0xFF9A9A9Au,
+                   kStripHot = 0xFFC8D8F0u;
+
+// DirectInput scan codes by SDL scancode (the keys the engine and scripts look at, and the
+// rest of a US keyboard's main block, so whole-keyboard reads see them).
+int directInputCode(SDL_Scancode sc) {
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return 2 + (sc - SDL_SCANCODE_1);
+  switch (sc) {
+    case SDL_SCANCODE_0: return 11;
+    case SDL_SCANCODE_ESCAPE: return 1;
+    case SDL_SCANCODE_MINUS: return 12;
+    case SDL_SCANCODE_EQUALS: return 13;
+    case SDL_SCANCODE_BACKSPACE: return 14;
+    case SDL_SCANCODE_TAB: return 15;
+    case SDL_SCANCODE_RETURN: return 28;
+    case SDL_SCANCODE_LCTRL: return 29;
+    case SDL_SCANCODE_LSHIFT: return 42;
+    case SDL_SCANCODE_RSHIFT: return 54;
+    case SDL_SCANCODE_LALT: return 56;
+    case SDL_SCANCODE_SPACE: return 57;
+    case SDL_SCANCODE_KP_ENTER: return 156;
+    case SDL_SCANCODE_RCTRL: return 157;
+    case SDL_SCANCODE_HOME: return 199;
+    case SDL_SCANCODE_UP: return 200;
+    case SDL_SCANCODE_PAGEUP: return 201;
+    case SDL_SCANCODE_LEFT: return 203;
+    case SDL_SCANCODE_RIGHT: return 205;
+    case SDL_SCANCODE_END: return 207;
+    case SDL_SCANCODE_DOWN: return 208;
+    case SDL_SCANCODE_PAGEDOWN: return 209;
+    case SDL_SCANCODE_INSERT: return 210;
+    case SDL_SCANCODE_DELETE: return 211;
+    default: break;
+  }
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return 59 + (sc - SDL_SCANCODE_F1);
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+    char name[2] = {static_cast<char>('A' + (sc - SDL_SCANCODE_A)), 0};
+    return keyCodeFromName(name);
+  }
+  return -1;
+}
+
+// A small text renderer for the menu strip: the first Japanese sans face fontconfig offers.
+class StripFont {
+ public:
+  ~StripFont() {
+    if (face_) FT_Done_Face(face_);
+    if (lib_) FT_Done_FreeType(lib_);
+  }
+  bool ready() {
+    if (tried_) return face_ != nullptr;
+    tried_ = true;
+    if (FT_Init_FreeType(&lib_) != 0) return false;
+    std::string path = findFace();
+    if (path.empty() || FT_New_Face(lib_, path.c_str(), 0, &face_) != 0) {
+      face_ = nullptr;
+      return false;
+    }
+    FT_Set_Pixel_Sizes(face_, 0, 14);
+    return true;
+  }
+  // Draws UTF-8 text with its baseline at y into the surface; returns the advance width.
+  int draw(Surface* dst, int x, int y, const std::string& utf8, uint32_t colour) {
+    if (!ready()) return static_cast<int>(utf8.size()) * 7;
+    int pen = x;
+    for (char32_t cp : decode(utf8)) {
+      if (FT_Load_Char(face_, cp, FT_LOAD_RENDER) != 0) continue;
+      FT_GlyphSlot g = face_->glyph;
+      if (dst) blit(dst, pen + g->bitmap_left, y - g->bitmap_top, g->bitmap, colour);
+      pen += static_cast<int>(g->advance.x >> 6);
+    }
+    return pen - x;
+  }
+
+ private:
+  static std::vector<char32_t> decode(const std::string& s) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < s.size();) {
+      unsigned char c = static_cast<unsigned char>(s[i]);
+      int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+      for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+      out.push_back(cp);
+      i += n;
+    }
+    return out;
+  }
+  static void blit(Surface* dst, int x, int y, const FT_Bitmap& bm, uint32_t colour) {
+    for (unsigned r = 0; r < bm.rows; ++r) {
+      int yy = y + static_cast<int>(r);
+      if (yy < 0 || yy >= dst->height) continue;
+      for (unsigned c = 0; c < bm.width; ++c) {
+        int xx = x + static_cast<int>(c);
+        if (xx < 0 || xx >= dst->width) continue;
+        uint32_t a = bm.buffer[r * bm.pitch + c];
+        uint32_t& d = dst->row(yy)[xx];
+        uint32_t out = 0xFF000000u;
+        for (int sh = 0; sh < 24; sh += 8) {
+          uint32_t s = (colour >> sh) & 0xFF, t = (d >> sh) & 0xFF;
+          out |= ((s * a + t * (255 - a)) / 255) << sh;
+        }
+        d = out;
+      }
+    }
+  }
+  static std::string findFace() {
+    if (!FcInit()) return "";
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res;
+    FcPattern* m = FcFontMatch(nullptr, pat, &res);
+    std::string path;
+    FcChar8* file = nullptr;
+    if (m && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<char*>(file);
+    if (m) FcPatternDestroy(m);
+    FcPatternDestroy(pat);
+    return path;
+  }
+  FT_Library lib_ = nullptr;
+  FT_Face face_ = nullptr;
+  bool tried_ = false;
+};
+
+class SdlBackend : public Backend {
+ public:
+  ~SdlBackend() override { shutdown(); }
+
+  int init() override {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      std::fprintf(stderr, "velt: cannot start the display: %s\n", SDL_GetError());
+      return -1;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    gameW_ = screenWidth();
+    gameH_ = screenHeight();
+    int w = static_cast<int>(std::lround(gameW_ * scale_));
+    int h = static_cast<int>(std::lround(gameH_ * scale_));
+    Uint32 flags = SDL_WINDOW_SHOWN | (resizable_ ? SDL_WINDOW_RESIZABLE : 0);
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h + kStrip, flags);
+    if (!window_) {
+      std::fprintf(stderr, "velt: cannot open the window: %s\n", SDL_GetError());
+      return -1;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return -1;
+    SDL_RendererInfo info;
+    vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, gameW_, gameH_);
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    lastPresent_ = SDL_GetTicks64();
+    return texture_ ? 0 : -1;
+  }
+
+  void shutdown() override {
+    if (stripTex_) SDL_DestroyTexture(stripTex_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    stripTex_ = nullptr;
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+
+  int processMessages() override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          int code = directInputCode(e.key.keysym.scancode);
+          if (code >= 0) input.keys[code] = e.type == SDL_KEYDOWN ? 0x80 : 0;
+          break;
+        }
+        case SDL_MOUSEMOTION: mouseTo(e.motion.x, e.motion.y); break;
+        case SDL_MOUSEBUTTONDOWN:
+          mouseTo(e.button.x, e.button.y);
+          if (stripClick(e.button.x, e.button.y, e.button.button)) break;
+          input.buttons |= buttonBit(e.button.button);
+          break;
+        case SDL_MOUSEBUTTONUP: input.buttons &= ~buttonBit(e.button.button); break;
+        case SDL_MOUSEWHEEL: input.wheel += e.wheel.y; break;
+        case SDL_DROPFILE:
+          if (e.drop.file) {
+            input.dropped.push_back(e.drop.file);
+            SDL_free(e.drop.file);
+          }
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) input.active = true;
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.active = false;
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && windowed_ && !maximised_) userResized();
+          break;
+        default: break;
+      }
+    }
+    return quit_ ? -1 : 0;
+  }
+
+  void present() override {
+    Surface* bb = surface(kBackBuffer);
+    if (!renderer_ || !bb) return;
+    SDL_UpdateTexture(texture_, nullptr, bb->pixels.data(), bb->width * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    int ww, wh;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    int strip = stripShown() ? kStrip : 0;
+    if (strip) drawStrip(ww);
+    game_ = fitRect(ww, wh - strip, strip);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &game_);
+    if (strip && stripTex_) SDL_RenderCopy(renderer_, stripTex_, nullptr, &stripRect_);
+    SDL_RenderPresent(renderer_);
+    if (!vsync_) {
+      // No vertical sync offered: wait out the rest of the 1/60 s period ourselves.
+      uint64_t next = lastPresent_ + 16;
+      uint64_t now = SDL_GetTicks64();
+      if (now < next) SDL_Delay(static_cast<Uint32>(next - now));
+    }
+    lastPresent_ = SDL_GetTicks64();
+  }
+
+  int64_t clockMs() override { return static_cast<int64_t>(SDL_GetTicks64()); }
+  void sleepMs(int ms) override { SDL_Delay(ms > 0 ? ms : 0); }
+
+  void setWindowTitle(const std::string& title) override {
+    title_ = title;
+    if (window_) SDL_SetWindowTitle(window_, title.c_str());
+  }
+  void setWindowScale(double scale) override {
+    scale_ = scale > 0 ? scale : 1.0;
+    if (window_ && windowed_ && !maximised_) {
+      applying_ = true;
+      SDL_SetWindowSize(window_, static_cast<int>(std::lround(gameW_ * scale_)),
+                        static_cast<int>(std::lround(gameH_ * scale_)) + (stripShown() ? kStrip : 0));
+      applying_ = false;
+    }
+  }
+  double windowScale() override { return scale_; }
+  void setWindowSizing(bool allowed) override {
+    resizable_ = allowed;
+    if (window_) SDL_SetWindowResizable(window_, allowed ? SDL_TRUE : SDL_FALSE);
+  }
+  void setWindowedMode(bool windowed) override {
+    windowed_ = windowed;
+    if (window_) SDL_SetWindowFullscreen(window_, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  void setMaximised(bool maximised) override {
+    maximised_ = maximised;
+    if (!window_) return;
+    SDL_SetWindowBordered(window_, maximised ? SDL_FALSE : SDL_TRUE);
+    if (maximised)
+      SDL_MaximizeWindow(window_);
+    else
+      SDL_RestoreWindow(window_);
+  }
+  void messageBox(const std::string& text, const std::string& title) override {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.empty() ? "velt" : title.c_str(), text.c_str(),
+                                 window_) != 0)
+      std::fprintf(stderr, "velt: %s\n", text.c_str());
+  }
+  void displayInfo(int& workW, int& workH, int& hz) override {
+    if (options().displaySet) {
+      Backend::displayInfo(workW, workH, hz);
+      return;
+    }
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_Rect r;
+    int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &r) == 0) {
+      workW = r.w;
+      workH = r.h;
+    } else {
+      Backend::displayInfo(workW, workH, hz);
+    }
+    SDL_DisplayMode mode;
+    hz = (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+             ? mode.refresh_rate
+             : 60;
+  }
+
+ private:
+  static int buttonBit(int b) { return b == SDL_BUTTON_LEFT ? 1 : b == SDL_BUTTON_RIGHT ? 2 : b == SDL_BUTTON_MIDDLE ? 4 : 0; }
+  bool stripShown() const { return windowed_ && !menu.empty(); }
+
+  SDL_Rect fitRect(int w, int h, int top) const {
+    // Keep the game's aspect; the rest of the window is black.
+    double s = std::min(static_cast<double>(w) / gameW_, static_cast<double>(h) / gameH_);
+    int rw = static_cast<int>(std::lround(gameW_ * s)), rh = static_cast<int>(std::lround(gameH_ * s));
+    return SDL_Rect{(w - rw) / 2, top + (h - rh) / 2, rw, rh};
+  }
+
+  void mouseTo(int wx, int wy) {
+    int strip = stripShown() ? kStrip : 0;
+    if (wy < strip) {
+      input.mouseY = wy - strip;  // negative over the strip
+      input.mouseX = wx;
+      hotX_ = wx;
+      return;
+    }
+    hotX_ = -1;
+    if (game_.w <= 0 || game_.h <= 0) return;
+    input.mouseX = static_cast<int>(std::floor((wx - game_.x) * static_cast<double>(gameW_) / game_.w));
+    input.mouseY = static_cast<int>(std::floor((wy - game_.y) * static_cast<double>(gameH_) / game_.h));
+  }
+
+  void userResized() {
+    if (applying_) return;
+    int w, h;
+    SDL_GetWindowSize(window_, &w, &h);
+    int strip = stripShown() ? kStrip : 0;
+    scale_ = static_cast<double>(h - strip) / gameH_;
+  }
+
+  // Top-level item positions along the strip.
+  std::vector<std::pair<int, int>> layout() {
+    std::vector<std::pair<int, int>> pos;
+    int x = 4;
+    for (const auto& m : menu) {
+      if (!m.parent.empty()) {
+        pos.emplace_back(-1, -1);
+        continue;
+      }
+      int w = font_.draw(nullptr, 0, 0, toUtf8(m.label), 0) + 2 * kItemPad;
+      pos.emplace_back(x, w);
+      x += w;
+    }
+    return pos;
+  }
+
+  bool hasChildren(const std::string& label) const {
+    for (const auto& c : menu)
+      if (c.parent == label) return true;
+    return false;
+  }
+
+  // A click on the strip or an open drop-down; true when the strip took it.
+  bool stripClick(int wx, int wy, int button) {
+    int strip = stripShown() ? kStrip : 0;
+    auto pos = layout();
+    if (!open_.empty()) {
+      // Drop-down rows lie under their parent, kStrip high each.
+      int px = 0;
+      for (size_t i = 0; i < menu.size(); ++i)
+        if (menu[i].label == open_) px = pos[i].first;
+      int row = 0;
+      for (auto& c : menu) {
+        if (c.parent != open_) continue;
+        int y0 = strip + row * kStrip;
+        if (wx >= px && wx < px + 180 && wy >= y0 && wy < y0 + kStrip) {
+          if (c.enabled) c.chosen = true;
+          open_.clear();
+          return true;
+        }
+        ++row;
+      }
+      open_.clear();
+      if (wy >= strip) return true;  // a click outside closes the drop-down only
+    }
+    if (wy >= strip || button != SDL_BUTTON_LEFT) return wy < strip;
+    for (size_t i = 0; i < menu.size(); ++i) {
+      if (pos[i].first < 0 || wx < pos[i].first || wx >= pos[i].first + pos[i].second) continue;
+      MenuItem& m = menu[i];
+      if (hasChildren(m.label))
+        open_ = m.label;
+      else if (m.enabled)
+        m.chosen = true;
+      return true;
+    }
+    return true;
+  }
+
+  void drawStrip(int width) {
+    auto pos = layout();
+    int rows = 0;
+    for (const auto& c : menu) rows += !open_.empty() && c.parent == open_;
+    int h = kStrip * (1 + rows);
+    Surface s;
+    s.width = width;
+    s.height = h;
+    s.pixels.assign(static_cast<size_t>(width) * h, 0);
+    for (int y = 0; y < kStrip; ++y)
+      for (int x = 0; x < width; ++x) s.row(y)[x] = kStripBg;
+    int px = 0;
+    for (size_t i = 0; i < menu.size(); ++i) {
+      if (pos[i].first < 0) continue;
+      const MenuItem& m = menu[i];
+      if (m.label == open_ || (hotX_ >= pos[i].first && hotX_ < pos[i].first + pos[i].second)) {
+        for (int y = 0; y < kStrip; ++y)
+          for (int x = pos[i].first; x < std::min(width, pos[i].first + pos[i].second); ++x) s.row(y)[x] = kStripHot;
+      }
+      if (m.label == open_) px = pos[i].first;
+      font_.draw(&s, pos[i].first + kItemPad, 17, toUtf8(m.label), m.enabled ? kStripFg : kStripGrey);
+    }
+    int row = 0;
+    for (const auto& c : menu) {
+      if (open_.empty() || c.parent != open_) continue;
+      int y0 = kStrip * (1 + row);
+      for (int y = y0; y < y0 + kStrip; ++y)
+        for (int x = px; x < std::min(width, px + 180); ++x) s.row(y)[x] = kStripBg;
+      font_.draw(&s, px + kItemPad, y0 + 17, toUtf8(c.label), c.enabled ? kStripFg : kStripGrey);
+      ++row;
+    }
+    if (stripTex_) SDL_DestroyTexture(stripTex_);
+    stripTex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, h);
+    if (!stripTex_) return;
+    SDL_SetTextureBlendMode(stripTex_, SDL_BLENDMODE_BLEND);
+    SDL_UpdateTexture(stripTex_, nullptr, s.pixels.data(), width * 4);
+    stripRect_ = SDL_Rect{0, 0, width, h};
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_Texture* stripTex_ = nullptr;
+  SDL_Rect stripRect_{};
+  SDL_Rect game_{};
+  StripFont font_;
+  std::string title_ = "velt";
+  std::string open_;
+  int hotX_ = -1;
+  int gameW_ = 640, gameH_ = 480;
+  double scale_ = 1.0;
+  bool resizable_ = true;
+  bool windowed_ = true;
+  bool maximised_ = false;
+  bool vsync_ = false;
+  bool quit_ = false;
+  bool applying_ = false;
+  uint64_t lastPresent_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+}  // namespace velt::kit

@@ -1,0 +1,135 @@
+// The kit's front: options, backend selection, and the calls that pass to the backend.
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "kit/encoding.h"
+#include "kit/kit_local.h"
+
+namespace velt::kit {
+namespace {
+Options opts;
+std::unique_ptr<Backend> current;
+std::string launchCwd;
+}  // namespace
+
+const std::string& launchDir() { return launchCwd; }
+
+std::string fromLaunchDir(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  return launchCwd + "/" + path;
+}
+
+void configure(const Options& options) {
+  opts = options;
+  char buf[4096];
+  launchCwd = getcwd(buf, sizeof buf) ? buf : ".";
+  current.reset();
+  input = InputState{};
+  menu.clear();
+  headlessHandler = nullptr;
+}
+
+const Options& options() { return opts; }
+bool headless() { return opts.headless; }
+
+Backend& backend() {
+  if (!current) current = opts.headless ? makeHeadlessBackend() : makeSdlBackend();
+  return *current;
+}
+
+int init() { return backend().init(); }
+void shutdown() {
+  if (current) current->shutdown();
+  soundShutdown();
+}
+int processMessages() { return backend().processMessages(); }
+void present() { backend().present(); }
+void frameWorkDone() { backend().frameWorkDone(); }
+int64_t clockMs() { return backend().clockMs(); }
+void sleepMs(int ms) { backend().sleepMs(ms); }
+void setWindowTitle(const std::string& title) { backend().setWindowTitle(toUtf8(title)); }
+void setWindowIcon(int) {}  // the sdl backend sets our own icon at init
+void setWindowScale(double scale) { backend().setWindowScale(scale); }
+double windowScale() { return backend().windowScale(); }
+void setWindowSizing(bool allowed) { backend().setWindowSizing(allowed); }
+void setWindowedMode(bool windowed) { backend().setWindowedMode(windowed); }
+void setMaximised(bool maximised) { backend().setMaximised(maximised); }
+void Backend::displayInfo(int& workW, int& workH, int& hz) {
+  workW = opts.displayWidth;
+  workH = opts.displayHeight;
+  hz = opts.displayHz;
+}
+
+int workAreaWidth() {
+  int w, h, hz;
+  backend().displayInfo(w, h, hz);
+  return w;
+}
+int workAreaHeight() {
+  int w, h, hz;
+  backend().displayInfo(w, h, hz);
+  return h;
+}
+int refreshRate() {
+  int w, h, hz;
+  backend().displayInfo(w, h, hz);
+  return hz;
+}
+
+void messageBox(const std::string& text, const std::string& title) {
+  backend().messageBox(toUtf8(text), toUtf8(title));
+}
+
+int randomInt(int n) { return n > 0 ? std::rand() % n : 0; }
+
+std::vector<FontInfo> installedFonts() {
+  std::vector<FontInfo> out;
+  if (!FcInit()) return out;
+  FcPattern* pat = FcPatternCreate();
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_LANG, nullptr);
+  FcFontSet* fs = FcFontList(nullptr, pat, os);
+  if (fs) {
+    for (int i = 0; i < fs->nfont; ++i) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
+      FcLangSet* langs = nullptr;
+      bool japanese = FcPatternGetLangSet(fs->fonts[i], FC_LANG, 0, &langs) == FcResultMatch &&
+                      FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
+      std::string name;
+      if (!utf8ToCp932(reinterpret_cast<const char*>(family), name)) continue;
+      bool dup = false;
+      for (const auto& f : out) dup = dup || f.name == name;
+      if (!dup) out.push_back({name, japanese ? 128 : 1});
+    }
+    FcFontSetDestroy(fs);
+  }
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+  return out;
+}
+
+// ---- Sound and movies come with their own work; until then nothing plays. ----
+bool soundInit() { return false; }
+void soundShutdown() {}
+int loadSoundFile(const std::string&) { return -1; }
+int loadSoundMemory(const std::vector<uint8_t>&) { return -1; }
+void playSound(int, bool) {}
+void stopSound(int) {}
+bool soundPlaying(int) { return false; }
+void setSoundVolume(int, int) {}
+void setSoundLoopPos(int, int) {}
+void deleteSound(int) {}
+
+int openMovie(const std::string&) { return -1; }
+int playMovie(int, bool, int) { return -1; }
+void pauseMovie(int) {}
+int movieState(int) { return 0; }
+void seekMovie(int, int) {}
+void setMovieVolume(int, int) {}
+int movieSurface(int) { return -1; }
+void deleteMovie(int) {}
+
+}  // namespace velt::kit
