@@ -1,6 +1,7 @@
 // Reading and writing variables by code.
 #include "script/variables.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/report.h"
@@ -63,5 +64,15 @@ int writeVar(int code, int32_t value) {
 }
 
 void resetAllBanks() { vars = Banks{}; }
+
+void resetGameBanks() {
+  vars.V.fill(0);
+  std::fill(vars.B.begin(), vars.B.begin() + 20000, uint8_t{0});
+  vars.F.fill(0);
+  vars.D.fill(0);
+  vars.R.fill(0);
+  vars.S.fill(0);
+  vars.L.fill(0);
+}
 
 }  // namespace velt::script

@@ -54,4 +54,8 @@ int writeVar(int code, int32_t value);
 // Every bank to 0 (a new engine life; tests).
 void resetAllBanks();
 
+// The banks a new game starts from (GAMEINIT): V, F, D, R, S, L and B0..B19999 to 0. E, G,
+// the read marks, the seen flags and B20000.. are kept.
+void resetGameBanks();
+
 }  // namespace velt::script
