@@ -1,0 +1,479 @@
+// Software drawing into the draw target: blends, part, stretched, rotated and masked draws, boxes.
+//
+// Every draw reduces to rows: a producer fills (or points at) a row of source pixels for
+// one destination row, and a row blender puts it into the target under the blend state.
+// The blenders work in fixed blocks of 8 pixels so that the compiler turns them into vector
+// code even at -O2, and the results are exact integers, identical on every machine.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "kit/kit_local.h"
+
+namespace velt::kit {
+
+namespace {
+
+constexpr uint32_t kFullWeight = 65025;  // 255 * 255
+constexpr uint32_t kAlphaBits = 0xFF000000u;
+constexpr uint32_t kColourBits = 0x00FFFFFFu;
+constexpr int kBlock = 8;
+
+// floor(n / 65025) for 0 <= n < 2^24, without a division:
+// n = 65536 hi + lo = 65025 hi + (511 hi + lo), and 0 <= 511 hi + lo < 3 * 65025 for hi < 256,
+// so the quotient is hi plus how many times 65025 fits into m = 511 hi + lo (0, 1 or 2).
+// The blend numerator is at most 255 * 65025 + 32512 < 2^24.
+inline uint32_t div65025(uint32_t n) {
+  uint32_t hi = n >> 16;
+  uint32_t m = (n & 0xFFFFu) + (hi << 9) - hi;
+  return hi + (m >= 65025u) + (m >= 130050u);
+}
+
+// floor(x / 255) for 0 <= x <= 65025 (brightness scaling).
+inline uint32_t div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// The blend of kit.h for one pixel: each colour channel
+//   (src * w + dst * (65025 - w) + 32512) / 65025, destination alpha kept.
+inline uint32_t blendPixel(uint32_t s, uint32_t d, uint32_t w) {
+  uint32_t wi = kFullWeight - w;
+  uint32_t b = div65025((s & 255) * w + (d & 255) * wi + 32512);
+  uint32_t g = div65025(((s >> 8) & 255) * w + ((d >> 8) & 255) * wi + 32512);
+  uint32_t r = div65025(((s >> 16) & 255) * w + ((d >> 16) & 255) * wi + 32512);
+  return (d & kAlphaBits) | (r << 16) | (g << 8) | b;
+}
+
+void copyColourRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
+  for (int i = 0; i < n; ++i) d[i] = (s[i] & kColourBits) | (d[i] & kAlphaBits);
+}
+
+// One weight for the whole row (no transparency, parameter below 255).
+void constRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t w) {
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (int k = 0; k < kBlock; ++k) d[i + k] = blendPixel(s[i + k], d[i + k], w);
+  }
+  for (; i < n; ++i) d[i] = blendPixel(s[i], d[i], w);
+}
+
+// Weight from each source pixel's alpha times p. Blocks that are wholly transparent are
+// skipped and, at p = 255, wholly opaque blocks are copied: most pictures are mainly that.
+void alphaRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t p) {
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    uint32_t all = kAlphaBits, any = 0;
+    for (int k = 0; k < kBlock; ++k) {
+      all &= s[i + k];
+      any |= s[i + k];
+    }
+    if ((any & kAlphaBits) == 0) continue;
+    if (p == 255 && (all & kAlphaBits) == kAlphaBits) {
+      for (int k = 0; k < kBlock; ++k) d[i + k] = (s[i + k] & kColourBits) | (d[i + k] & kAlphaBits);
+      continue;
+    }
+    for (int k = 0; k < kBlock; ++k) d[i + k] = blendPixel(s[i + k], d[i + k], (s[i + k] >> 24) * p);
+  }
+  for (; i < n; ++i) d[i] = blendPixel(s[i], d[i], (s[i] >> 24) * p);
+}
+
+void brightRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t br, uint32_t bg,
+               uint32_t bb) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t c = s[i];
+    d[i] = (c & kAlphaBits) | (div255(((c >> 16) & 255) * br) << 16) |
+           (div255(((c >> 8) & 255) * bg) << 8) | div255((c & 255) * bb);
+  }
+}
+
+// Scratch rows reused between draws (the engine draws from one thread).
+std::vector<uint32_t> gatherBuf;
+std::vector<uint32_t> brightBuf;
+
+uint32_t* scratch(std::vector<uint32_t>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
+  return v.data();
+}
+
+// How rows go into the target under the blend state of one draw.
+struct Blender {
+  enum Kind { kSkip, kCopy, kCopyColour, kConst, kAlpha } kind = kSkip;
+  uint32_t p = 255;
+  uint32_t w = kFullWeight;
+  bool bright = false;
+
+  explicit Blender(bool trans) {
+    p = static_cast<uint32_t>(surfaces.blendParam);
+    bright = surfaces.brightR < 255 || surfaces.brightG < 255 || surfaces.brightB < 255;
+    if (surfaces.blendMode == kBlendNone) {
+      p = 255;
+      kind = trans ? kAlpha : kCopy;
+    } else if (p == 0) {
+      kind = kSkip;
+    } else if (trans) {
+      kind = kAlpha;
+    } else {
+      kind = p == 255 ? kCopyColour : kConst;
+      w = 255 * p;
+    }
+  }
+
+  void row(uint32_t* d, const uint32_t* s, int n) const {
+    if (n <= 0 || kind == kSkip) return;
+    if (bright) {
+      uint32_t* b = scratch(brightBuf, n);
+      brightRow(b, s, n, surfaces.brightR, surfaces.brightG, surfaces.brightB);
+      s = b;
+    }
+    switch (kind) {
+      case kCopy: std::memcpy(d, s, static_cast<size_t>(n) * 4); break;
+      case kCopyColour: copyColourRow(d, s, n); break;
+      case kConst: constRow(d, s, n, w); break;
+      case kAlpha: alphaRow(d, s, n, p); break;
+      case kSkip: break;
+    }
+  }
+};
+
+// The draw target and its clip rectangle (target bounds within the draw area), or none.
+struct Clip {
+  Surface* s = nullptr;
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool empty() const { return x1 >= x2 || y1 >= y2; }
+};
+
+Clip clipOfTarget() {
+  Clip c;
+  c.s = surface(surfaces.drawTarget);
+  if (!c.s) return c;
+  c.x1 = std::max(0, surfaces.areaX1);
+  c.y1 = std::max(0, surfaces.areaY1);
+  c.x2 = std::min(c.s->width, surfaces.areaX2);
+  c.y2 = std::min(c.s->height, surfaces.areaY2);
+  return c;
+}
+
+// A source surface for reading while drawing; a copy when it is the target itself.
+struct Source {
+  const Surface* s = nullptr;
+  Surface copy;
+  Source(int handle, const Surface* target) {
+    s = surface(handle);
+    if (s && s == target) {
+      copy = *s;
+      s = &copy;
+    }
+  }
+};
+
+// Part (sx, sy, w, h) of `src` at (dx, dy), unscaled, optionally mirrored; w, h > 0.
+void drawPart(const Clip& c, const Surface& src, int64_t dx, int64_t dy, int64_t sx, int64_t sy, int64_t w,
+              int64_t h, bool trans, bool flip) {
+  // Source columns and rows that exist.
+  int64_t c0 = std::max<int64_t>(sx, 0), c1 = std::min<int64_t>(sx + w, src.width);
+  int64_t r0 = std::max<int64_t>(sy, 0), r1 = std::min<int64_t>(sy + h, src.height);
+  if (c0 >= c1 || r0 >= r1) return;
+  // Their destination: column c goes to dx + (c - sx), or dx + (sx + w - 1 - c) mirrored.
+  int64_t x0 = flip ? dx + sx + w - c1 : dx + c0 - sx;
+  int64_t x1 = x0 + (c1 - c0);
+  int64_t y0 = dy + r0 - sy, y1 = dy + r1 - sy;
+  x0 = std::max<int64_t>(x0, c.x1);
+  x1 = std::min<int64_t>(x1, c.x2);
+  y0 = std::max<int64_t>(y0, c.y1);
+  y1 = std::min<int64_t>(y1, c.y2);
+  if (x0 >= x1 || y0 >= y1) return;
+  int n = static_cast<int>(x1 - x0);
+  Blender blend(trans);
+  uint32_t* buf = flip ? scratch(gatherBuf, n) : nullptr;
+  for (int64_t y = y0; y < y1; ++y) {
+    const uint32_t* srow = src.row(static_cast<int>(sy + (y - dy)));
+    uint32_t* drow = c.s->row(static_cast<int>(y)) + x0;
+    if (!flip) {
+      blend.row(drow, srow + (sx + (x0 - dx)), n);
+    } else {
+      const uint32_t* last = srow + (sx + w - 1 - (x0 - dx));  // source of the first column
+      for (int i = 0; i < n; ++i) buf[i] = *(last - i);
+      blend.row(drow, buf, n);
+    }
+  }
+}
+
+// Part (sx, sy, sw, sh) of `src` stretched over (x1, y1)-(x2, y2), nearest neighbour:
+// destination column dx samples source column sx + floor((dx - x1) * sw / (x2 - x1)), in
+// 64 bits, and rows likewise; destination pixels whose sample lies outside the picture are
+// left alone. Only the clipped destination is walked, so a huge rectangle costs nothing.
+int drawStretched(int handle, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t sx, int64_t sy,
+                  int64_t sw, int64_t sh, bool trans) {
+  Clip c = clipOfTarget();
+  if (!c.s) return -1;
+  Source src(handle, c.s);
+  if (!src.s) return -1;
+  int64_t dw = x2 - x1, dh = y2 - y1;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || c.empty()) return 0;
+  int64_t xa = std::max<int64_t>(x1, c.x1), xb = std::min<int64_t>(x2, c.x2);
+  int64_t ya = std::max<int64_t>(y1, c.y1), yb = std::min<int64_t>(y2, c.y2);
+  if (xa >= xb || ya >= yb) return 0;
+  const Surface* sp = src.s;
+  // Column samples; the valid ones form one run because the mapping never decreases.
+  static std::vector<int> cols;
+  cols.resize(static_cast<size_t>(xb - xa));
+  int first = -1, last = -1;
+  for (int64_t x = xa; x < xb; ++x) {
+    int64_t s = sx + (x - x1) * sw / dw;
+    int i = static_cast<int>(x - xa);
+    if (s >= 0 && s < sp->width) {
+      cols[i] = static_cast<int>(s);
+      if (first < 0) first = i;
+      last = i;
+    }
+  }
+  if (first < 0) return 0;
+  int n = last - first + 1;
+  Blender blend(trans);
+  uint32_t* buf = scratch(gatherBuf, n);
+  const int* cp = cols.data() + first;
+  int64_t prevRow = -1;
+  for (int64_t y = ya; y < yb; ++y) {
+    int64_t s = sy + (y - y1) * sh / dh;
+    if (s < 0 || s >= sp->height) continue;
+    if (s != prevRow) {  // rows repeat when stretched: gather once
+      const uint32_t* srow = sp->row(static_cast<int>(s));
+      for (int i = 0; i < n; ++i) buf[i] = srow[cp[i]];
+      prevRow = s;
+    }
+    blend.row(c.s->row(static_cast<int>(y)) + xa + first, buf, n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace detail {
+// Exposed for the exhaustive test of the exact division.
+uint32_t blendDivide(uint32_t n) { return div65025(n); }
+}  // namespace detail
+
+void setDrawTarget(int handle) {
+  surfaces.drawTarget = surface(handle) ? handle : kBackBuffer;
+  resetDrawArea();
+}
+
+int drawTarget() { return surfaces.drawTarget; }
+
+void setDrawArea(int x1, int y1, int x2, int y2) {
+  surfaces.areaX1 = x1;
+  surfaces.areaY1 = y1;
+  surfaces.areaX2 = x2;
+  surfaces.areaY2 = y2;
+}
+
+void resetDrawArea() {
+  surfaces.areaX1 = 0;
+  surfaces.areaY1 = 0;
+  surfaces.areaX2 = 1 << 30;
+  surfaces.areaY2 = 1 << 30;
+}
+
+void setBlendMode(int mode, int param) {
+  surfaces.blendMode = mode == kBlendNone ? kBlendNone : kBlendAlpha;
+  surfaces.blendParam = std::clamp(param, 0, 255);
+}
+
+void setBright(int r, int g, int b) {
+  surfaces.brightR = std::clamp(r, 0, 255);
+  surfaces.brightG = std::clamp(g, 0, 255);
+  surfaces.brightB = std::clamp(b, 0, 255);
+}
+
+void resetDrawState() {
+  surfaces.drawTarget = kBackBuffer;
+  resetDrawArea();
+  surfaces.blendMode = kBlendAlpha;
+  surfaces.blendParam = 255;
+  setBright(255, 255, 255);
+}
+
+void clearDrawScreen() {
+  Clip c = clipOfTarget();
+  if (!c.s || c.empty()) return;
+  for (int y = c.y1; y < c.y2; ++y) std::fill(c.s->row(y) + c.x1, c.s->row(y) + c.x2, kAlphaBits);
+}
+
+int drawGraph(int x, int y, int handle, bool trans) {
+  const Surface* s = surface(handle);
+  if (!s) return -1;
+  return drawRectGraph(x, y, 0, 0, s->width, s->height, handle, trans, false);
+}
+
+int drawRectGraph(int dx, int dy, int sx, int sy, int w, int h, int handle, bool trans, bool flip) {
+  Clip c = clipOfTarget();
+  if (!c.s || w <= 0 || h <= 0) return -1;
+  Source src(handle, c.s);
+  if (!src.s) return -1;
+  if (!c.empty()) drawPart(c, *src.s, dx, dy, sx, sy, w, h, trans, flip);
+  return 0;
+}
+
+int drawExtendGraph(int x1, int y1, int x2, int y2, int handle, bool trans) {
+  const Surface* s = surface(handle);
+  if (!s) return -1;
+  return drawStretched(handle, x1, y1, x2, y2, 0, 0, s->width, s->height, trans);
+}
+
+int drawRectExtendGraph(int x1, int y1, int x2, int y2, int sx, int sy, int sw, int sh, int handle,
+                        bool trans) {
+  return drawStretched(handle, x1, y1, x2, y2, sx, sy, sw, sh, trans);
+}
+
+// Inverse mapping: each destination pixel centre inside the rotated bounding box is turned
+// back into the picture (rotate by -angle, divide by scale) and takes the pixel it lands in.
+int drawRotaGraph(double cx, double cy, double scale, double angle, int handle, bool trans, bool flip) {
+  Clip c = clipOfTarget();
+  if (!c.s) return -1;
+  Source src(handle, c.s);
+  if (!src.s) return -1;
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(scale) || !std::isfinite(angle)) return -1;
+  if (scale == 0 || c.empty()) return 0;
+  const Surface& s = *src.s;
+  double cs = std::cos(angle), sn = std::sin(angle);
+  // Exact zeros at the quarter turns keep those draws identical to unrotated ones.
+  if (std::fabs(cs) < 1e-12) cs = 0;
+  if (std::fabs(sn) < 1e-12) sn = 0;
+  double hw = s.width * 0.5, hh = s.height * 0.5;
+  double as = std::fabs(scale);
+  double ex = (hw * std::fabs(cs) + hh * std::fabs(sn)) * as;
+  double ey = (hw * std::fabs(sn) + hh * std::fabs(cs)) * as;
+  double fx0 = std::max(std::floor(cx - ex) - 1, static_cast<double>(c.x1));
+  double fx1 = std::min(std::ceil(cx + ex) + 1, static_cast<double>(c.x2));
+  double fy0 = std::max(std::floor(cy - ey) - 1, static_cast<double>(c.y1));
+  double fy1 = std::min(std::ceil(cy + ey) + 1, static_cast<double>(c.y2));
+  if (!(fx0 < fx1) || !(fy0 < fy1)) return 0;
+  int x0 = static_cast<int>(fx0), x1 = static_cast<int>(fx1);
+  int y0 = static_cast<int>(fy0), y1 = static_cast<int>(fy1);
+  // Source position of a destination point (X, Y) relative to the centre:
+  //   u = ( X cos + Y sin) / scale + hw,  v = (-X sin + Y cos) / scale + hh.
+  double ux = cs / scale, uy = sn / scale, vx = -sn / scale, vy = cs / scale;
+  Blender blend(trans);
+  uint32_t* buf = scratch(gatherBuf, static_cast<size_t>(x1 - x0));
+  for (int y = y0; y < y1; ++y) {
+    double ry = y + 0.5 - cy;
+    int run = -1;  // start of the current run of covered pixels
+    uint32_t* drow = c.s->row(y);
+    for (int x = x0; x <= x1; ++x) {
+      bool in = false;
+      if (x < x1) {
+        double rx = x + 0.5 - cx;
+        double u = rx * ux + ry * uy + hw, v = rx * vx + ry * vy + hh;
+        if (u >= 0 && v >= 0 && u < s.width && v < s.height) {
+          int su = static_cast<int>(u), sv = static_cast<int>(v);
+          if (flip) su = s.width - 1 - su;
+          buf[x - x0] = s.row(sv)[su];
+          in = true;
+        }
+      }
+      if (in && run < 0) run = x;
+      if (!in && run >= 0) {
+        blend.row(drow + run, buf + (run - x0), x - run);
+        run = -1;
+      }
+    }
+  }
+  return 0;
+}
+
+// Mask rule. With range R and level L, the edge sits at e = L * (255 + R) / 255 (rounded
+// down), which runs from 0 to 255 + R as L runs from 0 to 255. A pixel whose mask value is m
+// shows with opacity v = clamp((m + R - e) * 255 / R, 0, 255): fully when m >= e, not at all
+// when m + R <= e, and in between over the R values below the edge. So at L = 0 everything
+// shows, at L = 255 nothing does, lower mask values vanish first, and R = 1 is a hard edge
+// (visible exactly when m >= e). The opacity multiplies the source alpha (rounded), and the
+// result is blended by the current blend state as a transparent draw.
+int drawBlendGraph(int x, int y, int handle, bool trans, int mask, int borderLevel, int borderRange) {
+  Clip c = clipOfTarget();
+  if (!c.s) return -1;
+  Source src(handle, c.s);
+  Source msk(mask, c.s);
+  if (!src.s || !msk.s) return -1;
+  if (c.empty()) return 0;
+  int level = std::clamp(borderLevel, 0, 255);
+  int range = std::clamp(borderRange, 1, 255);
+  int edge = level * (255 + range) / 255;
+  uint8_t opacity[256];
+  for (int m = 0; m < 256; ++m) opacity[m] = static_cast<uint8_t>(std::clamp((m + range - edge) * 255 / range, 0, 255));
+  const Surface& s = *src.s;
+  const Surface& mk = *msk.s;
+  int64_t x0 = std::max<int64_t>(x, c.x1), x1 = std::min<int64_t>(int64_t{x} + s.width, c.x2);
+  int64_t y0 = std::max<int64_t>(y, c.y1), y1 = std::min<int64_t>(int64_t{y} + s.height, c.y2);
+  if (x0 >= x1 || y0 >= y1) return 0;
+  int n = static_cast<int>(x1 - x0);
+  // The mask's opacity enters as the source alpha, so the row is drawn as a transparent one;
+  // under kBlendNone the destination alpha is kept like any transparent draw.
+  Blender blend(true);
+  uint32_t* buf = scratch(gatherBuf, n);
+  for (int64_t yy = y0; yy < y1; ++yy) {
+    const uint32_t* srow = s.row(static_cast<int>(yy - y)) + (x0 - x);
+    const uint32_t* mrow = mk.row(static_cast<int>(yy % mk.height));
+    int mx = static_cast<int>(x0 % mk.width);
+    for (int i = 0; i < n; ++i) {
+      uint32_t v = opacity[mrow[mx] & 255];
+      if (++mx == mk.width) mx = 0;
+      uint32_t a = trans ? div255(((srow[i] >> 24) * v) + 127) : v;
+      buf[i] = (srow[i] & kColourBits) | (a << 24);
+    }
+    blend.row(c.s->row(static_cast<int>(yy)) + x0, buf, n);
+  }
+  return 0;
+}
+
+void drawBox(int x1, int y1, int x2, int y2, uint32_t colour, bool filled) {
+  Clip c = clipOfTarget();
+  if (!c.s || c.empty() || x1 >= x2 || y1 >= y2) return;
+  Blender blend(false);
+  uint32_t px = colour | kAlphaBits;
+  // A horizontal run of the box, clipped.
+  auto span = [&](int64_t y, int64_t a, int64_t b) {
+    if (y < c.y1 || y >= c.y2) return;
+    a = std::max<int64_t>(a, c.x1);
+    b = std::min<int64_t>(b, c.x2);
+    if (a >= b) return;
+    int n = static_cast<int>(b - a);
+    uint32_t* buf = scratch(gatherBuf, n);
+    std::fill(buf, buf + n, px);
+    blend.row(c.s->row(static_cast<int>(y)) + a, buf, n);
+  };
+  if (filled) {
+    for (int64_t y = std::max(y1, c.y1); y < std::min(y2, c.y2); ++y) span(y, x1, x2);
+    return;
+  }
+  // Each outline pixel once, so blended outlines have even corners.
+  span(y1, x1, x2);
+  if (int64_t{y2} - 1 > y1) span(int64_t{y2} - 1, x1, x2);
+  for (int64_t y = std::max<int64_t>(int64_t{y1} + 1, c.y1); y < std::min<int64_t>(int64_t{y2} - 1, c.y2); ++y) {
+    span(y, x1, int64_t{x1} + 1);
+    if (int64_t{x2} - 1 > x1) span(y, int64_t{x2} - 1, x2);
+  }
+}
+
+int getDrawScreenGraph(int x1, int y1, int x2, int y2, int dest) {
+  Surface* t = surface(surfaces.drawTarget);
+  Surface* d = surface(dest);
+  if (!t || !d || x1 >= x2 || y1 >= y2) return -1;
+  // Target pixel (x, y) goes to (x - x1, y - y1) of dest, where both exist.
+  int64_t a = std::max(x1, 0), b = std::min<int64_t>({x2, t->width, int64_t{x1} + d->width});
+  int64_t top = std::max(y1, 0), bottom = std::min<int64_t>({y2, t->height, int64_t{y1} + d->height});
+  for (int64_t y = top; y < bottom && a < b; ++y) {
+    std::memmove(d->row(static_cast<int>(y - y1)) + (a - x1), t->row(static_cast<int>(y)) + a,
+                 static_cast<size_t>(b - a) * 4);
+  }
+  return 0;
+}
+
+int copySurface(int dest, int src) {
+  Surface* d = surface(dest);
+  const Surface* s = surface(src);
+  if (!d || !s) return -1;
+  if (d == s) return 0;
+  int w = std::min(d->width, s->width), h = std::min(d->height, s->height);
+  for (int y = 0; y < h; ++y) std::memcpy(d->row(y), s->row(y), static_cast<size_t>(w) * 4);
+  return 0;
+}
+
+}  // namespace velt::kit
