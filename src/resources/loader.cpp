@@ -1,0 +1,263 @@
+// Loading entries: scripts with their descrambling, pictures, movie and voice extraction.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/report.h"
+#include "kit/encoding.h"
+#include "kit/jpeg.h"
+#include "kit/kit.h"
+#include "resources/image_codec.h"
+#include "resources/resources.h"
+
+namespace velt::resources {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void report(const std::string& name, const std::string& why) {
+  reportError(kReportResource, name + ": " + why);
+}
+
+bool openEntry(const EntryRef& ref, std::ifstream& f, std::string& why) {
+  f.open(ref.archive->path, std::ios::binary);
+  if (!f) {
+    why = "archive " + ref.archive->path + " cannot be opened";
+    return false;
+  }
+  f.seekg(0, std::ios::end);
+  const uint64_t fileSize = uint64_t(f.tellg());
+  if (uint64_t(ref.offset()) + ref.size() > fileSize) {
+    why = "entry (offset " + std::to_string(ref.offset()) + ", " + std::to_string(ref.size()) +
+          " bytes) runs past the end of " + ref.archive->path;
+    return false;
+  }
+  f.seekg(std::streamoff(ref.offset()));
+  return true;
+}
+
+// A name from a script or a saved game that will become part of a file name: it must not
+// be able to point anywhere else.
+bool safeEntryName(const std::string& name) {
+  if (name.empty() || name.find("..") != std::string::npos) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (kit::isLeadByte(c) && i + 1 < name.size()) {
+      ++i;  // a trail byte may be 0x5C without being a separator
+      continue;
+    }
+    if (c == '/' || c == '\\' || c == ':' || c == 0) return false;
+  }
+  return true;
+}
+
+// File names in the extraction folder use only plain ASCII, whatever the entry is called.
+std::string fileNameFor(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : name) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+        c == '-' || c == '.') {
+      out.push_back(char(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+bool ensureExtractDir(std::string& why) {
+  if (!archives.extractDir.empty() && kit::isDirectory(archives.extractDir)) return true;
+  std::random_device rd;
+  const std::string base = kit::tempDir();
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "velt-%08x%08x", unsigned(rd()), unsigned(rd()));
+    const std::string dir = base + suffix;
+    std::error_code ec;
+    // create_directory fails when the name exists in any form (also as a planted link).
+    if (fs::create_directory(dir, ec) && !ec) {
+      fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+      archives.extractDir = dir + "/";
+      return true;
+    }
+  }
+  why = "cannot make a private folder in " + base;
+  return false;
+}
+
+bool copyOut(const EntryRef& ref, const std::string& path, std::string& why) {
+  std::ifstream in;
+  if (!openEntry(ref, in, why)) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    why = "cannot write " + path;
+    return false;
+  }
+  std::vector<char> buf(std::min<size_t>(kExtractChunk, std::max<uint32_t>(ref.size(), 1)));
+  uint64_t left = ref.size();
+  while (left > 0) {
+    const size_t n = size_t(std::min<uint64_t>(left, buf.size()));
+    in.read(buf.data(), std::streamsize(n));
+    if (size_t(in.gcount()) != n) {
+      why = "read error in " + ref.archive->path;
+      break;
+    }
+    out.write(buf.data(), std::streamsize(n));
+    if (!out) {
+      why = "write error in " + path;
+      break;
+    }
+    left -= n;
+  }
+  out.close();
+  if (left > 0 || !out) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (why.empty()) why = "write error in " + path;
+    return false;
+  }
+  return true;
+}
+
+std::string extract(const std::string& name, const EntryRef& ref, const char* ext, bool reuse,
+                    std::string& remembered) {
+  std::string why;
+  if (!ensureExtractDir(why)) {
+    report(name, why);
+    return "";
+  }
+  const std::string path = archives.extractDir + fileNameFor(name) + ext;
+  std::error_code ec;
+  if (reuse && fs::is_regular_file(path, ec)) return path;
+  if (!copyOut(ref, path, why)) {
+    report(name, why);
+    return "";
+  }
+  remembered = path;
+  return path;
+}
+
+}  // namespace
+
+bool readEntry(const EntryRef& ref, std::vector<uint8_t>& out, std::string& why) {
+  std::ifstream f;
+  if (!openEntry(ref, f, why)) return false;
+  out.resize(ref.size());
+  f.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
+  if (size_t(f.gcount()) != out.size()) {
+    why = "read error in " + ref.archive->path;
+    return false;
+  }
+  return true;
+}
+
+bool readScriptEntry(const std::string& name, std::vector<uint8_t>& out, int& readMarkBase,
+                     bool* fromAppend) {
+  const EntryRef ref = findScript(name);
+  if (!ref) return false;
+  std::string why;
+  if (!readEntry(ref, out, why)) {
+    report(name, why);
+    return false;
+  }
+  readMarkBase = ref.archive->readMarkBases[size_t(ref.record)];
+  const bool append = ref.archive->family == kFamilyAppend;
+  if (fromAppend) *fromAppend = append;
+  if (!append && ref.archive->scrambled) descrambleEntry(out.data(), out.size(), settings.scrambleKey);
+  return true;
+}
+
+int loadImage(const std::string& name) {
+  const EntryRef ref = findImage(name);
+  if (!ref) return -1;
+  std::vector<uint8_t> data;
+  std::string why;
+  if (!readEntry(ref, data, why)) {
+    report(name, why);
+    return -1;
+  }
+  if (ref.archive->family == kFamilyJpeg) {
+    const int handle = kit::decodeJpeg(data.data(), data.size(), why);
+    if (handle < 0) report(name, why);
+    return handle;
+  }
+  ImageHeader header;
+  if (!parseImageHeader(data.data(), data.size(), header, why)) {
+    report(name, why);
+    return -1;
+  }
+  const int handle = kit::createImage(header.width, header.height);
+  kit::Surface* s = kit::surface(handle);
+  if (!s) {
+    report(name, "no memory for a " + std::to_string(header.width) + "x" +
+                     std::to_string(header.height) + " picture");
+    return -1;
+  }
+  if (!decodeImage(data.data(), data.size(), reinterpret_cast<uint8_t*>(s->pixels.data()),
+                   s->pixels.size() * 4, why)) {
+    kit::deleteSurface(handle);
+    report(name, why);
+    return -1;
+  }
+  return handle;
+}
+
+int loadImage(const std::string& name, int) { return loadImage(name); }
+
+bool imageExists(const std::string& name) {
+  if (name.empty()) return false;
+  const std::string upper = kit::upperCp932(name);
+  if (upper[0] == '#') return settings.isRuleLine && settings.isRuleLine(upper);
+  // Four-character names starting with "S" are taken as present without a lookup.
+  if (upper.size() == 4 && upper[0] == 'S') return true;
+  return bool(findImage(upper));
+}
+
+std::string extractMovie(const std::string& name) {
+  std::string upper = kit::upperCp932(name);
+  const size_t ext = upper.find(".MPG");
+  if (ext != std::string::npos) upper.erase(ext, 4);
+  if (!safeEntryName(upper)) {
+    report(name, "movie name refused (path separator or \"..\")");
+    return "";
+  }
+  const EntryRef ref = findMovie(upper);
+  if (!ref) return "";
+  return extract(upper, ref, ".mpg", true, archives.extractedMovie);
+}
+
+std::string extractVoice(const std::string& name) {
+  const std::string upper = kit::upperCp932(name);
+  if (!safeEntryName(upper)) {
+    report(name, "voice name refused (path separator or \"..\")");
+    return "";
+  }
+  const EntryRef ref = findVoice(upper);
+  if (!ref) return "";
+  return extract(upper, ref, ".ogg", false, archives.extractedVoice);
+}
+
+void deleteExtractedFiles() {
+  for (std::string* path : {&archives.extractedMovie, &archives.extractedVoice}) {
+    if (path->empty()) continue;
+    std::error_code ec;
+    fs::remove(*path, ec);  // a file already gone counts as deleted
+    if (!ec) path->clear();
+  }
+}
+
+void removeExtractionFolder() {
+  deleteExtractedFiles();
+  if (archives.extractDir.empty()) return;
+  std::error_code ec;
+  fs::remove_all(archives.extractDir, ec);
+  archives.extractDir.clear();
+}
+
+}  // namespace velt::resources
