@@ -1,13 +1,260 @@
-// velt-tool pack (not built yet).
+// velt-tool pack: files into an archive of any family.
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
 
+#include "archive_tool_util.h"
 #include "commands.h"
+#include "kit/jpeg.h"
+#include "kit/kit.h"
+#include "resources/image_codec.h"
+#include "resources/resources.h"
 
 namespace velt::tools {
 
-int cmdPack(int, char**) {
-  std::fprintf(stderr, "velt-tool pack: not available yet\n");
+namespace {
+
+using namespace resources;
+
+struct Item {
+  std::string source;
+  std::vector<uint8_t> data;  // the stored bytes, unless `stream`
+  bool stream = false;        // copied from the source file as it is, while writing
+};
+
+bool isPicture(const std::string& ext) { return ext == ".png" || ext == ".jpg" || ext == ".jpeg"; }
+
+// A PNG or JPEG picture in the engine's compressed format.
+bool encodePicture(const std::string& path, std::vector<uint8_t>& out, std::string& why) {
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  const std::string ext = extensionOf(path);
+  if (ext == ".png") {
+    const int handle = kit::loadPng(path);
+    const kit::Surface* s = kit::surface(handle);
+    if (!s) {
+      why = "not a PNG picture that can be read";
+      return false;
+    }
+    pixels = s->pixels;
+    w = s->width;
+    h = s->height;
+    kit::deleteSurface(handle);
+  } else {
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes, why)) return false;
+    if (!kit::decodeJpegPixels(bytes.data(), bytes.size(), pixels, w, h, why)) return false;
+  }
+  if (w > 0xFFFF || h > 0xFFFF) {
+    why = "picture too large (" + std::to_string(w) + "x" + std::to_string(h) + ")";
+    return false;
+  }
+  out = encodeImage(reinterpret_cast<const uint8_t*>(pixels.data()), w, h);
+  return true;
+}
+
+// A compiled script image: checks its header and scrambles it when the archive wants it.
+bool loadScriptImage(const std::string& path, bool scramble, const std::string& key,
+                     std::vector<uint8_t>& out, int& lines, std::string& why) {
+  if (!readWholeFile(path, out, why)) return false;
+  if (out.size() < 16) {
+    why = "not a compiled script (shorter than its 16-byte header)";
+    return false;
+  }
+  const uint32_t rest = uint32_t(out[0]) | (uint32_t(out[1]) << 8) | (uint32_t(out[2]) << 16) |
+                        (uint32_t(out[3]) << 24);
+  if (rest != out.size() - 16) {
+    why = "not a compiled script (its header gives " + std::to_string(rest) + " bytes after it, the file has " +
+          std::to_string(out.size() - 16) + ")";
+    return false;
+  }
+  lines = out[12] | (out[13] << 8);
+  if (scramble) scrambleEntry(out.data(), out.size(), key);
+  return true;
+}
+
+int usage(const char* why) {
+  std::fprintf(stderr,
+               "velt-tool pack: %s\nusage: velt-tool pack --family "
+               "script|graphics|jpeg|append|music|movie [--scramble-key KEY] "
+               "[--read-mark-base N] -o ARCHIVE FILE...\n",
+               why);
   return 2;
+}
+
+bool writeArchive(const std::string& path, const std::vector<uint8_t>& head,
+                  const std::vector<Item>& items, std::string& why) {
+  const std::string tmp = path + ".tmp";
+  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    why = "cannot be written";
+    return false;
+  }
+  out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+  std::vector<char> buf;
+  for (const Item& item : items) {
+    if (!item.stream) {
+      out.write(reinterpret_cast<const char*>(item.data.data()), std::streamsize(item.data.size()));
+      continue;
+    }
+    std::ifstream in(item.source, std::ios::binary);
+    buf.resize(kExtractChunk);
+    while (in) {
+      in.read(buf.data(), std::streamsize(buf.size()));
+      out.write(buf.data(), in.gcount());
+    }
+  }
+  out.close();
+  std::error_code ec;
+  if (!out) {
+    why = "write error";
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    why = "cannot be written: " + ec.message();
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int cmdPack(int argc, char** argv) {
+  Family family = kFamilyUnknown;
+  std::string key = kDefaultScrambleKey;
+  std::string output;
+  long readMarkBase = 0;
+  std::vector<std::string> files;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)what;
+      return argv[++i];
+    };
+    if (a == "--family") {
+      const char* v = value("family");
+      if (!v) return usage("--family needs a value");
+      family = familyFromName(v);
+      if (family == kFamilyUnknown) return usage("unknown family");
+    } else if (a == "--scramble-key") {
+      const char* v = value("key");
+      std::string why;
+      if (!v) return usage("--scramble-key needs a value");
+      if (!validScrambleKey(v, why)) return usage(why.c_str());
+      key = v;
+    } else if (a == "--read-mark-base") {
+      const char* v = value("base");
+      char* end = nullptr;
+      if (!v) return usage("--read-mark-base needs a value");
+      readMarkBase = std::strtol(v, &end, 10);
+      if (*v == 0 || *end != 0 || readMarkBase < -1 || readMarkBase > 0x7FFFFFFF)
+        return usage("--read-mark-base wants a number (-1: no read marks)");
+    } else if (a == "-o") {
+      const char* v = value("output");
+      if (!v) return usage("-o needs a value");
+      output = v;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage(("unknown option " + a).c_str());
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (family == kFamilyUnknown) return usage("--family is required");
+  if (output.empty()) return usage("-o ARCHIVE is required");
+
+  std::vector<ArchiveRecord> records;
+  std::vector<Item> items;
+  std::set<std::string> seen;  // name (and kind) already stored
+  int failures = 0;
+  long nextBase = readMarkBase;
+  for (const std::string& file : files) {
+    std::string why;
+    ArchiveRecord rec;
+    Item item;
+    item.source = file;
+    if (!entryNameFor(file, rec.name, why)) {
+      complain(file, why);
+      ++failures;
+      continue;
+    }
+    const std::string ext = extensionOf(file);
+    int kind = -1;
+    if (family == kFamilyAppend) {
+      if (ext == ".cmp") kind = kKindScript;
+      else if (isPicture(ext)) kind = kKindImage;
+      else if (ext == ".ogg") kind = kKindVoice;
+      else {
+        complain(file, "cannot tell its kind for an append archive (use .CMP, .png, .jpg or .ogg)");
+        ++failures;
+        continue;
+      }
+      rec.kind = kind;
+    }
+    bool ok = true;
+    if (family == kFamilyScript || kind == kKindScript) {
+      int lines = 0;
+      ok = loadScriptImage(file, family == kFamilyScript, key, item.data, lines, why);
+      // Each script's read marks follow the previous script's lines.
+      rec.readMarkBase = int32_t(nextBase);
+      if (ok && nextBase >= 0) nextBase += lines;
+    } else if (family == kFamilyGraphics || kind == kKindImage) {
+      if (!isPicture(ext)) {
+        why = "not a picture (use .png or .jpg)";
+        ok = false;
+      } else {
+        ok = encodePicture(file, item.data, why);
+      }
+    } else if (family == kFamilyJpeg) {
+      std::vector<uint32_t> pixels;
+      int w, h;
+      ok = readWholeFile(file, item.data, why) &&
+           kit::decodeJpegPixels(item.data.data(), item.data.size(), pixels, w, h, why);
+    } else {
+      // Music, movies and voices are stored as they are.
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(file, ec);
+      if (ec) {
+        why = "cannot be read";
+        ok = false;
+      } else if (size > 0xFFFFFFFFull) {
+        why = "larger than 4 GiB, too large for an archive entry";
+        ok = false;
+      } else {
+        item.stream = true;
+        rec.size = uint32_t(size);
+      }
+    }
+    if (!ok) {
+      complain(file, why);
+      ++failures;
+      continue;
+    }
+    const std::string seenKey = rec.name + '\0' + char(kind);
+    if (!seen.insert(seenKey).second) {
+      complain(file, "a file of the same entry name \"" + displayName(rec.name) + "\" was given before");
+      ++failures;
+      continue;
+    }
+    if (!item.stream) rec.size = uint32_t(item.data.size());
+    records.push_back(rec);
+    items.push_back(std::move(item));
+  }
+  if (failures) return 1;
+
+  std::vector<uint8_t> head;
+  std::string why;
+  if (!layoutArchive(family, family == kFamilyScript, records, head, why) ||
+      !writeArchive(output, head, items, why)) {
+    complain(output, why);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace velt::tools
