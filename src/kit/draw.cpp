@@ -19,10 +19,10 @@ constexpr uint32_t kAlphaBits = 0xFF000000u;
 constexpr uint32_t kColourBits = 0x00FFFFFFu;
 constexpr int kBlock = 8;
 
-// floor(n / 65025) for 0 <= n < 2^24, without a division:
-// n = 65536 hi + lo = 65025 hi + (511 hi + lo), and 0 <= 511 hi + lo < 3 * 65025 for hi < 256,
+// floor(n / 65025) for 0 <= n < 254 * 65536, without a division:
+// n = 65536 hi + lo = 65025 hi + (511 hi + lo), and 0 <= 511 hi + lo < 3 * 65025 for hi <= 253,
 // so the quotient is hi plus how many times 65025 fits into m = 511 hi + lo (0, 1 or 2).
-// The blend numerator is at most 255 * 65025 + 32512 < 2^24.
+// The blend numerator is at most 255 * 65025 + 32512 = 16613887 < 254 * 65536.
 inline uint32_t div65025(uint32_t n) {
   uint32_t hi = n >> 16;
   uint32_t m = (n & 0xFFFFu) + (hi << 9) - hi;
