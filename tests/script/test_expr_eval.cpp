@@ -10,6 +10,7 @@
 #include "engine/report.h"
 #include "kit/encoding.h"
 #include "script/expression.h"
+#include "script/slot.h"
 #include "script/variables.h"
 
 using namespace velt::script;
@@ -275,4 +276,31 @@ TEST(ExprEval, AtMost256Items) {
   EXPECT_EQ(evaluateExpression(tooLong.data(), tooLong.size(), pos, kEvalCondition), 0);
   EXPECT_EQ(reports.texts.size(), 1u);
   EXPECT_LT(pos, tooLong.size());
+}
+
+TEST(ExprEval, EvaluateTextCompilesIntoSlot3) {
+  resetAllBanks();
+  vars.V[1] = 1;
+  vars.V[2] = 2;
+  vars.V[10] = 5;
+  struct Case {
+    const char* text;
+    int expected;
+  };
+  const Case cases[] = {
+      {"V1=1 && V2=2", 1}, {"v1=1 && v2=3", 0}, {"V1=9 || V2=2", 1}, {"V10[V1]=6", 1},
+      {"V1+2*3=+9", 1},    {"V2-1=1", 0},       {"V2-3=1", 1},        {"V2>=2 )ignored", 1},
+  };
+  for (const Case& c : cases) {
+    Reports reports;
+    EXPECT_EQ(evaluateText(c.text), c.expected) << c.text;
+    EXPECT_TRUE(reports.texts.empty()) << c.text;
+  }
+  EXPECT_EQ(slots.slot[3].pc, 0);
+  EXPECT_EQ(slots.slot[3].codeSize, static_cast<int>(slots.slot[3].code.size()));
+  EXPECT_EQ(slots.slot[3].code.back(), 255);
+
+  Reports reports;
+  EXPECT_EQ(evaluateText("V1"), 0);  // no comparison
+  EXPECT_EQ(reports.texts.size(), 1u);
 }
