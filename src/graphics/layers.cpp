@@ -313,6 +313,11 @@ void cmdBgKeep(const std::string& name, int effect) { setBackground(name, effect
 
 void cmdBgZoom(int zoom, int timeMs, int x, int y) {
   bumpGeneration();
+  // The values are kept with 8 fraction bits in 32-bit variables.
+  constexpr int kLimit = INT_MAX / 256 / 2;
+  zoom = std::clamp(zoom, -kLimit, kLimit);
+  x = std::clamp(x, -kLimit, kLimit);
+  y = std::clamp(y, -kLimit, kLimit);
   if (zoom == 0) {
     if (S(150) != 0) S(150) = 3;
     emptyZoomSources();
