@@ -1,2 +1,57 @@
-// velt: the player.
-int main() { return 0; }
+// velt: the player. One process plays one game.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/options.h"
+#include "engine/calls.h"
+#include "engine/dump.h"
+#include "engine/frame.h"
+#include "engine/report.h"
+#include "kit/encoding.h"
+#include "kit/kit.h"
+
+using namespace velt;
+
+int main(int argc, char** argv) {
+  app::PlayerOptions opts;
+  std::string why;
+  int r = app::parseOptions(argc, argv, opts, why);
+  if (r == 1) {
+    std::fputs(app::usageText(), stdout);
+    return 0;
+  }
+  if (r == 2) {
+    std::fprintf(stderr, "velt: %s\n%s", why.c_str(), app::usageText());
+    return 2;
+  }
+  std::vector<engine::VarRange> ranges;
+  if (!opts.dumpVars.empty() && !engine::parseVarRanges(opts.dumpVars, ranges, why)) {
+    std::fprintf(stderr, "velt: --dump-vars: %s\n", why.c_str());
+    return 2;
+  }
+  engine::setDumpRanges(ranges);
+  // Relative paths of the command line are taken from where the player was started.
+  if (!opts.kit.configDir.empty()) opts.kit.configDir = std::filesystem::absolute(opts.kit.configDir).string();
+  kit::configure(opts.kit);
+  if (!opts.gameDir.empty() && ::chdir(opts.gameDir.c_str()) != 0) {
+    std::fprintf(stderr, "velt: %s: cannot open the game folder\n", opts.gameDir.c_str());
+    return 2;
+  }
+  if (opts.kit.headless) {
+    // A headless run is a check: show what the game reports instead of dropping it.
+    setReportSink([](int, const std::string& text) { std::fprintf(stderr, "velt: report: %s\n", kit::toUtf8(text).c_str()); });
+    kit::setHeadlessCommandHandler([](const std::string& cmd, const std::string& args) {
+      if (cmd == "dump") {
+        if (!engine::writeDump(args)) std::fprintf(stderr, "velt: cannot write the dump to %s\n", args.c_str());
+      } else if (cmd == "choose") {
+        engine::calls::chooseItem(std::atoi(args.c_str()));
+      } else {
+        std::fprintf(stderr, "velt: unknown input command \"%s\"\n", cmd.c_str());
+      }
+    });
+  }
+  return engine::runPlayer();
+}

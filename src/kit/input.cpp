@@ -72,15 +72,13 @@ MenuItem* findItem(const std::string& label) {
 
 void menuClear() { menu.clear(); }
 
-void menuAdd(const std::string& label, const std::string& parent, bool atTop) {
+void menuAdd(const std::string& label, const std::string& parent, const std::string& before) {
   if (findItem(label)) return;
   MenuItem item;
   item.label = label;
   item.parent = parent;
-  if (atTop)
-    menu.insert(menu.begin(), item);
-  else
-    menu.push_back(item);
+  auto at = std::find_if(menu.begin(), menu.end(), [&](const MenuItem& m) { return !before.empty() && m.label == before; });
+  menu.insert(at, item);
 }
 
 void menuRemove(const std::string& label) {

@@ -159,7 +159,8 @@ void sleepMs(int ms);
 // ---------------------------------------------------------------------------------------
 
 void menuClear();
-void menuAdd(const std::string& label, const std::string& parent = "", bool atTop = false);
+// Added at the end of its level, or before the item `before` when that exists.
+void menuAdd(const std::string& label, const std::string& parent = "", const std::string& before = "");
 void menuRemove(const std::string& label);
 void menuEnable(const std::string& label, bool enabled);
 bool menuHas(const std::string& label);

@@ -1,0 +1,177 @@
+// The player's life: instance lock, settings, window set-up, start-up order, shutdown.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/calls.h"
+#include "engine/frame.h"
+#include "engine/settings.h"
+#include "engine/state.h"
+#include "kit/encoding.h"
+#include "kit/kit.h"
+#include "script/variables.h"
+
+namespace velt::engine {
+
+using script::S;
+
+namespace {
+
+constexpr const char* kInstanceName = "VELT_EXEC";
+
+void prepareWindow() {
+  kit::setGraphMode(process.screenWidth, process.screenHeight);
+  kit::setWindowSizing(process.windowSizing != 1);
+  process.windowScale = 1.0;
+  int workH = kit::workAreaHeight();
+  // A desktop too low for the game and its frame shrinks the window to fit.
+  if (process.windowSizing == 0 && workH < process.screenHeight + 64)
+    process.windowScale = static_cast<double>(workH) / (process.screenHeight + 64);
+  kit::setWindowScale(process.windowScale);
+  kit::setWindowedMode(true);
+  kit::setWindowTitle(settings.gameTitle);
+  buildWindowMenu(true);
+}
+
+void buildJapaneseFontList() {
+  process.jpFontList.clear();
+  for (const auto& f : kit::installedFonts()) {
+    if (f.name.empty() || f.name[0] == '@' || f.charset != 128) continue;
+    // Only names that hold a double-byte character (a Japanese name) are listed.
+    for (size_t i = 0; i + 1 < f.name.size(); ++i) {
+      if (kit::isLeadByte(static_cast<unsigned char>(f.name[i]))) {
+        process.jpFontList.push_back(f.name);
+        break;
+      }
+    }
+  }
+}
+
+void chooseFonts() {
+  process.defaultFontFace = kit::toCp932(settings.fontChoice == 1 ? u8"ＭＳ ゴシック" : u8"ＭＳ 明朝");
+  if (settings.preferMeiryo != 0) {
+    std::string meiryo = kit::toCp932(u8"メイリオ");
+    for (const auto& n : process.jpFontList)
+      if (n == meiryo) process.defaultFontFace = meiryo;
+  }
+  if (process.fontFace.empty()) process.fontFace = process.defaultFontFace;
+  process.glyphCellWidth = process.fontSize + 12;
+  process.glyphCellHeight = process.fontSize + 22;
+}
+
+}  // namespace
+
+void startup() {
+  // 1. Seed the generator from the time of the month.
+  std::time_t t = std::time(nullptr);
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  std::srand(static_cast<unsigned>(lt.tm_mday * 86400 + lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec));
+  // 2.
+  if (kit::init() != 0) {
+    process.quitRequested = 1;
+    return;
+  }
+  // 3.
+  S(16) = kit::refreshRate();
+  // 4. The save folder; when the game folder is read-only, one under the user's data folder.
+  char cwd[4096];
+  process.paths.workDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  process.paths.saveDir = process.paths.workDir + "/save";
+  if (!kit::isDirectory(process.paths.saveDir) && !kit::makeDirectory(process.paths.saveDir)) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base = data && *data ? data : std::string(home ? home : "/tmp") + "/.local/share";
+    std::string game = process.paths.workDir.substr(process.paths.workDir.rfind('/') + 1);
+    process.paths.saveDir = base + "/velt/" + game + "/save";
+    for (size_t i = 1; i <= process.paths.saveDir.size(); ++i)
+      if (i == process.paths.saveDir.size() || process.paths.saveDir[i] == '/')
+        kit::makeDirectory(process.paths.saveDir.substr(0, i));
+  }
+  // 5. The install medium counts only on a CD or DVD.
+  if (!kit::isOpticalMedia(kit::toUtf8(process.paths.mediaDir))) process.paths.mediaDir.clear();
+  // 6.
+  calls::loadGlobalSave();
+  // 7. Shift held at start leaves full screen for good.
+  if (kit::keyHeld(kit::kKeyShift) || kit::keyHeld(kit::kKeyRShift)) {
+    process.screenMode = 0;
+    writeGameInt("CFG_SCR", 0);
+    kit::messageBox(kit::toCp932(u8"全画面モードを解除しました。\n全画面で問題が生じる環境では最大化をご利用ください。"),
+                    settings.gameTitle);
+    process.quitRequested = 1;
+    return;
+  }
+  // 8. The window opened windowed; now take the stored mode.
+  if (process.screenMode != 0) {
+    int mode = process.screenMode;
+    process.screenMode = 0;
+    calls::setScreenMode(mode);
+  }
+  // 9.
+  process.paths.tempDir = kit::tempDir();
+  // 10. Without sound the game runs silent.
+  calls::initSound();
+  // 11.
+  std::string why;
+  if (calls::openArchives(why)) {
+    kit::messageBox(why, settings.gameTitle);
+    process.quitRequested = 1;
+    return;
+  }
+  // 12.
+  calls::createTextWorkLists();
+  calls::createScriptSlots();
+  calls::loadSystemTexts();
+  calls::loadLayoutFile();
+  calls::fillSettingsFromDefaults();
+  // 13.
+  if (!calls::openScript("_START", 0)) {
+    kit::messageBox(kit::toCp932(u8"起動に必要なファイルがみつかりません。"), settings.gameTitle);
+    process.quitRequested = 1;
+    return;
+  }
+  // 14.-15.
+  calls::prepareGlyphWork();
+  calls::markLayerHandlesEmpty();
+  calls::loadWindowParts();
+  // 16.-19.
+  buildJapaneseFontList();
+  chooseFonts();
+  calls::prepareFontCache();
+  // 20.-24.
+  calls::loadViewerDefinitions();
+  calls::createSurfaces(false);
+  play.gameMode = kModeScript;
+  calls::resetGameState();
+  calls::buildSystemFont();
+  calls::loadRuleFiles();
+}
+
+void shutdownEngine() {
+  if (process.screenMode == 1) {
+    calls::setScreenMode(0);
+    writeGameInt("CFG_SCR", 1);  // the next start is full screen again
+  }
+  calls::writeGlobalSave();
+  calls::shutdownSubsystems();
+  kit::shutdown();
+}
+
+int runPlayer() {
+  // One player at a time; a second start ends at once, without a word.
+  if (!kit::acquireInstanceLock(kInstanceName)) return 0;
+  if (loadSettings()) {
+    kit::releaseInstanceLock();
+    return 0;
+  }
+  prepareWindow();
+  startup();
+  kit::setRestoreCallback([] { calls::createSurfaces(true); });
+  if (!process.quitRequested) frameLoop();
+  shutdownEngine();
+  kit::releaseInstanceLock();
+  return 0;
+}
+
+}  // namespace velt::engine
