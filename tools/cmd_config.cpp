@@ -1,13 +1,56 @@
-// velt-tool config (not built yet).
+// velt-tool config: readable "key = value" text to "_CONFIG.VLT", and --dump back to text.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "commands.h"
+#include "engine/config_text.h"
+#include "kit/kit.h"
 
 namespace velt::tools {
 
-int cmdConfig(int, char**) {
-  std::fprintf(stderr, "velt-tool config: not available yet\n");
-  return 2;
+int cmdConfig(int argc, char** argv) {
+  std::string in, out;
+  bool dump = false;
+  for (int i = 0; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--dump")) {
+      dump = true;
+    } else if (!std::strcmp(argv[i], "-o") && i + 1 < argc) {
+      out = argv[++i];
+    } else if (argv[i][0] == '-' || !in.empty()) {
+      std::fprintf(stderr, "usage: velt-tool config TEXT -o _CONFIG.VLT  |  velt-tool config --dump _CONFIG.VLT\n");
+      return 2;
+    } else {
+      in = argv[i];
+    }
+  }
+  if (in.empty() || (!dump && out.empty())) {
+    std::fprintf(stderr, "usage: velt-tool config TEXT -o _CONFIG.VLT  |  velt-tool config --dump _CONFIG.VLT\n");
+    return 2;
+  }
+  std::vector<uint8_t> bytes;
+  if (!kit::readFile(in, bytes)) {
+    std::fprintf(stderr, "%s: cannot read the file\n", in.c_str());
+    return 1;
+  }
+  if (dump) {
+    if (bytes.size() < static_cast<size_t>(engine::kConfigSize))
+      std::fprintf(stderr, "%s: %zu bytes, shorter than 4096; the rest reads as zero\n", in.c_str(), bytes.size());
+    std::string text = engine::configToText(bytes.data(), bytes.size());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
+  std::array<uint8_t, engine::kConfigSize> config{};
+  std::vector<engine::ConfigError> errors;
+  if (!engine::configFromText(std::string(bytes.begin(), bytes.end()), config, errors)) {
+    for (const auto& e : errors) std::fprintf(stderr, "%s(%d): %s\n", in.c_str(), e.line, e.reason.c_str());
+    return 1;
+  }
+  if (!kit::writeFile(out, config.data(), config.size())) {
+    std::fprintf(stderr, "%s: cannot write the file\n", out.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace velt::tools

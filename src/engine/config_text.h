@@ -1,0 +1,25 @@
+// "_CONFIG.VLT" as readable "key = value" text (UTF-8) and back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/settings.h"
+
+namespace velt::engine {
+
+// Unlisted keys are zero. Lists are comma-separated; numbers are decimal or 0x hex; texts are
+// UTF-8 (optionally in double quotes) and must fit their field in Shift-JIS with the NUL.
+struct ConfigError {
+  int line;
+  std::string reason;
+};
+// -> false with one entry per problem.
+bool configFromText(const std::string& text, std::array<uint8_t, kConfigSize>& out,
+                    std::vector<ConfigError>& errors);
+// Every key with its value, with short notes, in the same form.
+std::string configToText(const uint8_t* data, size_t size);
+
+}  // namespace velt::engine
