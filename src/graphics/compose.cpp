@@ -247,10 +247,12 @@ bool drawStoryScene() {
     kit::Surface* back = kit::surface(kit::kBackBuffer);
     bool sameSize = cache && back && cache->width == back->width && cache->height == back->height;
     if (key == c.sceneKey && sameSize) {
+      // The kept scene covers the whole back buffer, so the frame's clear is not needed.
       std::memcpy(back->pixels.data(), cache->pixels.data(), back->pixels.size() * sizeof(uint32_t));
       touchSprites();
       reused = true;
     } else {
+      kit::clearDrawScreen();
       drawSceneLayers(ox, oy);
       // The second frame in a row with the same key keeps the scene for the frames after.
       if (key == c.sceneKey && back) {
@@ -267,6 +269,7 @@ bool drawStoryScene() {
     }
   } else {
     c.sceneKey.clear();
+    kit::clearDrawScreen();
     drawSceneLayers(ox, oy);
   }
   (void)reused;
@@ -383,9 +386,13 @@ void drawFace(int ox, int oy) {
 
 int composeFrame() {
   kit::resetDrawState();
-  kit::clearDrawScreen();
   kit::setBlendMode(kit::kBlendAlpha, 255);
   const engine::Play& play = engine::play;
+  // The story scene clears the screen itself (or overwrites it with the kept scene).
+  bool story = composer.movieState == 0 && play.sysScreen != 7 &&
+               !(play.gameMode == 3 || play.gameMode == 4 || play.gameMode == 5 || play.gameMode == 7 ||
+                 play.gameMode == 8 || play.gameMode == 9 || play.gameMode == 10);
+  if (!story) kit::clearDrawScreen();
   bool framed = true;
   if (composer.movieState != 0) {
     advanceMovieSequence();
