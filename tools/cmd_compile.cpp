@@ -1,13 +1,225 @@
-// velt-tool compile (not built yet).
+// velt-tool compile: script sources (.S) to compiled images (.CMP).
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "commands.h"
+#include "engine/report.h"
+#include "kit/encoding.h"
+#include "script/compiler.h"
 
 namespace velt::tools {
+namespace {
 
-int cmdCompile(int, char**) {
-  std::fprintf(stderr, "velt-tool compile: not available yet\n");
+namespace fs = std::filesystem;
+using script::compiler;
+
+bool readFile(const fs::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::path tmp = path;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return false;
+  }
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  if (ec) fs::remove(tmp, ec);
+  return !ec;
+}
+
+bool hasSourceExtension(const fs::path& p) {
+  std::string ext = p.extension().string();
+  return ext == ".S" || ext == ".s";
+}
+
+std::string upperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+// Reports a problem of a whole source (or of one of its lines) through the report sink.
+void reportSource(const std::string& name, int line, const std::string& utf8Text) {
+  compiler.sourceName = kit::toCp932(name);
+  compiler.currentLine = line;
+  reportError(kReportCompile, kit::toCp932(utf8Text));
+}
+
+// The source as CP932 text; false (after a report) when it is not valid in its encoding.
+bool sourceText(const std::string& name, std::string bytes, bool utf8, std::string& out) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (utf8) {
+    if (bytes.starts_with(kBom)) bytes.erase(0, kBom.size());
+    int bad = script::findInvalidLine(bytes, true);
+    if (bad >= 0) {
+      reportSource(name, bad,
+                   "not valid UTF-8 text, or a character that Shift-JIS cannot hold; nothing "
+                   "was compiled");
+      return false;
+    }
+    return kit::utf8ToCp932(bytes, out);
+  }
+  int bad = script::findInvalidLine(bytes, false);
+  if (bad < 0 && !bytes.starts_with(kBom)) {
+    out = std::move(bytes);
+    return true;
+  }
+  std::string scratch;
+  bool looksUtf8 = kit::utf8ToCp932(bytes.starts_with(kBom) ? bytes.substr(3) : bytes, scratch);
+  reportSource(name, bad < 0 ? 0 : bad,
+               looksUtf8 ? "not Shift-JIS text: it looks like UTF-8 (compile it with --utf8); "
+                           "nothing was compiled"
+                         : "not valid Shift-JIS text; nothing was compiled");
+  return false;
+}
+
+int usageError(const char* message, const std::string& detail = "") {
+  std::fprintf(stderr, "velt-tool compile: %s%s\n", message, detail.c_str());
+  std::fprintf(stderr,
+               "usage: velt-tool compile [--utf8] [--mode 1|2] [--config _CONFIG.VLT] "
+               "[--out DIR] SRC...\n");
   return 2;
+}
+
+}  // namespace
+
+int cmdCompile(int argc, char** argv) {
+  bool utf8 = false;
+  int mode = 2;
+  std::string configPath, outDir;
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--utf8") {
+      utf8 = true;
+    } else if (a == "--mode" || a == "--config" || a == "--out") {
+      if (i + 1 >= argc) return usageError("missing value after ", a);
+      std::string v = argv[++i];
+      if (a == "--mode") {
+        if (v != "1" && v != "2") return usageError("--mode takes 1 or 2, not ", v);
+        mode = v[0] - '0';
+      } else if (a == "--config") {
+        configPath = v;
+      } else {
+        outDir = v;
+      }
+    } else if (a.starts_with("--")) {
+      return usageError("unknown option ", a);
+    } else {
+      args.push_back(a);
+    }
+  }
+  if (args.empty()) return usageError("no sources given");
+
+  script::CompileOptions options;
+  if (!configPath.empty()) {
+    std::string config;
+    if (!readFile(configPath, config)) {
+      std::fprintf(stderr, "%s: cannot read the game configuration\n", configPath.c_str());
+      return 2;
+    }
+    if (config.size() < 527) {
+      std::fprintf(stderr, "%s: too short for a game configuration (%zu bytes, 4096 expected)\n",
+                   configPath.c_str(), config.size());
+      return 2;
+    }
+    options.textWaitMode = static_cast<unsigned char>(config[524]);
+    options.nameBracketMode = static_cast<unsigned char>(config[526]);
+  }
+
+  // The sources: files as given, folders by their .S files in name order.
+  std::vector<fs::path> sources;
+  for (const std::string& a : args) {
+    std::error_code ec;
+    fs::path p(a);
+    if (fs::is_directory(p, ec)) {
+      std::vector<fs::path> found;
+      for (const auto& e : fs::directory_iterator(p, ec))
+        if (e.is_regular_file() && hasSourceExtension(e.path())) found.push_back(e.path());
+      std::sort(found.begin(), found.end());
+      sources.insert(sources.end(), found.begin(), found.end());
+    } else if (fs::is_regular_file(p, ec)) {
+      sources.push_back(p);
+    } else {
+      std::fprintf(stderr, "%s: no such source file or folder\n", a.c_str());
+      return 2;
+    }
+  }
+  if (!outDir.empty()) {
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    if (!fs::is_directory(outDir, ec)) {
+      std::fprintf(stderr, "%s: cannot make the output folder\n", outDir.c_str());
+      return 2;
+    }
+  }
+
+  int reports = 0;
+  ReportSink previous = setReportSink([&reports](int, const std::string& message) {
+    ++reports;
+    std::fprintf(stderr, "%s(%d):(COMPILE) %s\n", kit::toUtf8(compiler.sourceName).c_str(),
+                 compiler.currentLine + 1, kit::toUtf8(message).c_str());
+  });
+  script::resetCompiler();
+
+  // Global definitions from "_DEF" beside the first source; without it there are none.
+  {
+    std::error_code ec;
+    fs::path first(args.front());
+    fs::path folder = fs::is_directory(first, ec) ? first : first.parent_path();
+    if (folder.empty()) folder = ".";
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+      if (!e.is_regular_file() || upperAscii(e.path().filename().string()) != "_DEF.S") continue;
+      std::string bytes, text;
+      if (!readFile(e.path(), bytes))
+        reportSource(e.path().string(), 0, "cannot read the definitions file");
+      else if (sourceText(e.path().string(), std::move(bytes), utf8, text))
+        script::loadGlobalDefinitions(text);
+      break;
+    }
+  }
+
+  for (const fs::path& src : sources) {
+    fs::path out = (outDir.empty() ? src.parent_path() : fs::path(outDir)) / src.stem();
+    out += ".CMP";
+    std::error_code ec;
+    if (mode == 1 && fs::exists(out, ec)) {
+      auto srcTime = fs::last_write_time(src, ec);
+      auto outTime = fs::last_write_time(out, ec);
+      if (!ec && outTime > srcTime) continue;
+    }
+    const std::string name = src.string();
+    std::string bytes, text;
+    if (!readFile(src, bytes)) {
+      reportSource(name, 0, "cannot read the source");
+      continue;
+    }
+    if (!sourceText(name, std::move(bytes), utf8, text)) continue;
+    std::vector<uint8_t> image;
+    if (!script::compileSource(kit::toCp932(name), text, options, image)) continue;
+    if (!writeFile(out, image)) {
+      std::fprintf(stderr, "%s: cannot write the compiled image\n", out.string().c_str());
+      ++reports;
+    }
+  }
+
+  setReportSink(std::move(previous));
+  return reports > 0 ? 1 : 0;
 }
 
 }  // namespace velt::tools

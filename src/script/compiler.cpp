@@ -223,7 +223,13 @@ std::string prepareLine(std::string s) {
   if (s.starts_with("//")) return {};
   if (s.empty()) return s;
   if (size_t p = s.find(";;", 1); p != std::string::npos) s.resize(p);
-  if (size_t p = s.find("//", 1); p != std::string::npos) s.resize(p);
+  // The "//" of a web address ("https://...") on a WEB line does not start a comment.
+  const bool web = (s[0] == '@' || s[0] == '*') && kit::upperCp932(s.substr(1, 4)) == "WEB ";
+  for (size_t p = s.find("//", 1); p != std::string::npos; p = s.find("//", p + 2)) {
+    if (web && s[p - 1] == ':') continue;
+    s.resize(p);
+    break;
+  }
   if (s.starts_with(kCircle)) s.replace(0, kCircle.size(), "<");
   if (compiler.options.nameBracketMode != 0 && s.starts_with(kOpenBracket)) {
     if (compiler.options.nameBracketMode == 1) {
