@@ -12,6 +12,7 @@
 #include "engine/report.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
+#include "resources/resources.h"
 
 using namespace velt;
 
@@ -33,6 +34,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine::setDumpRanges(ranges);
+  if (!opts.scrambleKey.empty() && !resources::setScrambleKey(opts.scrambleKey, why)) {
+    std::fprintf(stderr, "velt: --scramble-key: %s\n", why.c_str());
+    return 2;
+  }
   // Relative paths of the command line are taken from where the player was started.
   if (!opts.kit.configDir.empty()) opts.kit.configDir = std::filesystem::absolute(opts.kit.configDir).string();
   kit::configure(opts.kit);

@@ -1,47 +1,67 @@
 // Forwarding of the spine's calls to the subsystems; empty where a subsystem is not built yet.
 #include "engine/calls.h"
 
+#include "engine/report.h"
+
 #include "engine/frame.h"
+#include "engine/rules.h"
 #include "engine/settings.h"
+#include "engine/state.h"
+#include "resources/resources.h"
+#include "script/script_ops.h"
+#include "script/slot.h"
 
 namespace velt::engine::calls {
 
-void fillDump(DumpInfo&) {}
-void chooseItem(int) {}
 
 // ---- start-up and shutdown ----
 void loadGlobalSave() {}
 void writeGlobalSave() {}
 void setScreenMode(int mode) { engine::switchScreenMode(mode); }
 bool initSound() { return false; }
-bool openArchives(std::string&) { return false; }
+bool openArchives(std::string& why) {
+  return resources::openArchives(process.paths.workDir, process.paths.mediaDir, &why);
+}
 void createTextWorkLists() {}
-void createScriptSlots() {}
+void createScriptSlots() {
+  script::resetSlots();
+  // A script comes from the archives: read and descramble the entry, then check the image.
+  script::setScriptLoader([](const std::string& name, int slot) {
+    std::vector<uint8_t> bytes;
+    int readMarkBase = -1;
+    if (slot < 0 || slot >= script::kSlotCount || !resources::readScriptEntry(name, bytes, readMarkBase)) return false;
+    std::string why;
+    if (!script::parseScriptImage(bytes.data(), bytes.size(), script::slots.slot[static_cast<size_t>(slot)], why)) {
+      reportError(kReportResource, name + ": " + why);
+      return false;
+    }
+    if (slot == 0) script::slots.readMarkBase = readMarkBase;
+    return true;
+  });
+}
 void loadSystemTexts() {}
 void loadLayoutFile() {}
 void fillSettingsFromDefaults() {}
-bool openScript(const std::string&, int) { return false; }
+bool openScript(const std::string& name, int slot) { return script::openScript(name, slot) == 0; }
 void prepareGlyphWork() {}
 void markLayerHandlesEmpty() {}
 void loadWindowParts() {}
 void prepareFontCache() {}
 void loadViewerDefinitions() {}
 void createSurfaces(bool) {}
-void resetGameState() {
-  applyLayoutPresets();
-  applyDefaultTextColours();
-}
 void buildSystemFont() {}
-void loadRuleFiles() {}
-void shutdownSubsystems() {}
+void loadRuleFiles() {
+  // A game without rule files simply has no character or background rules.
+  if (resources::findScript("_SPRSET") && script::openScript("_SPRSET", 1) == 0) expandRules(0);
+  if (resources::findScript("_BGSET") && script::openScript("_BGSET", 1) == 0) expandRules(1);
+}
+void shutdownSubsystems() { resources::removeExtractionFolder(); }
 // ---- the frame ----
 void soundUpdate() {}
 void refreshQuickButtons() {}
 void backlogUpdate() {}
 void configUpdate() {}
 void titleUnitUpdate() {}
-// Nothing to run yet: yield so the frame ends.
-int interpreterStep() { return 1; }
 void mangaUpdate() {}
 void titleUpdate() {}
 void viewerUpdate() {}
@@ -61,7 +81,7 @@ void closeViewer() {}
 void endGameMode(int) {}
 void closeSystemScreen(int) {}
 void clearLayers() {}
-void clearCallStack() {}
+void clearCallStack() { script::resetCallStack(); }
 // ---- input owners ----
 bool systemPanelEnabled() { return false; }
 bool systemPanelPress(int) { return false; }
