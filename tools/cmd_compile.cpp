@@ -60,6 +60,32 @@ void reportSource(const std::string& name, int line, const std::string& utf8Text
   reportError(kReportCompile, kit::toCp932(utf8Text));
 }
 
+// Well-formed UTF-8 with at least one multi-byte character. Shift-JIS text almost never
+// is (its common lead bytes 0x81..0x9F are UTF-8 continuation bytes), while UTF-8 Japanese
+// often passes as Shift-JIS byte by byte, so this is what tells the two apart.
+// Sets `line` to the first line holding a multi-byte character.
+bool looksLikeUtf8(std::string_view s, int& line) {
+  bool multi = false;
+  int current = 0;
+  line = -1;
+  for (size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      if (c == '\n') ++current;
+      ++i;
+      continue;
+    }
+    int extra = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) return false;
+    for (int k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) return false;
+    if (!multi) line = current;
+    multi = true;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return multi;
+}
+
 // The source as CP932 text; false (after a report) when it is not valid in its encoding.
 bool sourceText(const std::string& name, std::string bytes, bool utf8, std::string& out) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -75,12 +101,13 @@ bool sourceText(const std::string& name, std::string bytes, bool utf8, std::stri
     return kit::utf8ToCp932(bytes, out);
   }
   int bad = script::findInvalidLine(bytes, false);
-  if (bad < 0 && !bytes.starts_with(kBom)) {
+  int utf8Line = -1;
+  bool looksUtf8 = looksLikeUtf8(bytes, utf8Line);
+  if (bad < 0 && !looksUtf8) {
     out = std::move(bytes);
     return true;
   }
-  std::string scratch;
-  bool looksUtf8 = kit::utf8ToCp932(bytes.starts_with(kBom) ? bytes.substr(3) : bytes, scratch);
+  if (looksUtf8) bad = utf8Line;
   reportSource(name, bad < 0 ? 0 : bad,
                looksUtf8 ? "not Shift-JIS text: it looks like UTF-8 (compile it with --utf8); "
                            "nothing was compiled"
