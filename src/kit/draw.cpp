@@ -29,8 +29,16 @@ inline uint32_t div65025(uint32_t n) {
   return hi + (m >= 65025u) + (m >= 130050u);
 }
 
-// floor(x / 255) for 0 <= x <= 65025 (brightness scaling).
+// floor(x / 255) for 0 <= x < 65535 (brightness, and the 8-bit weight blends below).
 inline uint32_t div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// Row kernels are built twice on x86-64, for AVX2 and for the baseline, and the loader picks
+// the one the processor runs. Results are the same integers either way.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define VELT_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define VELT_ROW_KERNEL
+#endif
 
 // The blend of kit.h for one pixel: each colour channel
 //   (src * w + dst * (65025 - w) + 32512) / 65025, destination alpha kept.
@@ -42,22 +50,51 @@ inline uint32_t blendPixel(uint32_t s, uint32_t d, uint32_t w) {
   return (d & kAlphaBits) | (r << 16) | (g << 8) | b;
 }
 
-void copyColourRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
-  for (int i = 0; i < n; ++i) d[i] = (s[i] & kColourBits) | (d[i] & kAlphaBits);
+// When the weight is a multiple of 255, w = 255 a (a = the source alpha at parameter 255, or
+// the parameter without transparency), the numerator is 255 X + 32512 with
+// X = src * a + dst * (255 - a) <= 65025, and floor(floor(n / 255) / 255) = floor(n / 65025)
+// gives out = floor((X + 127) / 255) exactly. That is X / 255 rounded (never a tie, as 255 is
+// odd), which ((X + 128) * 257) >> 16 computes exactly for X <= 65025: 16-bit lanes and one
+// high-half multiply.
+inline uint32_t mix255(uint32_t x) { return ((x + 128) * 257) >> 16; }
+
+// Byte k of a block is mixed with weight wt[k]; the alpha bytes get weight 0, which keeps
+// the destination alpha.
+inline void mixBlock(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict wt) {
+  for (int k = 0; k < kBlock * 4; ++k) {
+    uint16_t x = static_cast<uint16_t>(s[k] * wt[k] + d[k] * (255 - wt[k]) + 128);
+    d[k] = static_cast<uint8_t>((static_cast<uint32_t>(x) * 257u) >> 16);
+  }
 }
 
-// One weight for the whole row (no transparency, parameter below 255).
-void constRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t w) {
+inline uint32_t mixPixel(uint32_t s, uint32_t d, uint32_t a) {
+  uint32_t out = d & kAlphaBits;
+  for (int sh = 0; sh < 24; sh += 8) out |= mix255(((s >> sh) & 255) * a + ((d >> sh) & 255) * (255 - a)) << sh;
+  return out;
+}
+
+VELT_ROW_KERNEL void copyColourRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
   int i = 0;
   for (; i + kBlock <= n; i += kBlock) {
-    for (int k = 0; k < kBlock; ++k) d[i + k] = blendPixel(s[i + k], d[i + k], w);
+    for (int k = 0; k < kBlock; ++k) d[i + k] = (s[i + k] & kColourBits) | (d[i + k] & kAlphaBits);
   }
-  for (; i < n; ++i) d[i] = blendPixel(s[i], d[i], w);
+  for (; i < n; ++i) d[i] = (s[i] & kColourBits) | (d[i] & kAlphaBits);
+}
+
+// One weight 255 p for the whole row (no transparency, 0 < p < 255).
+VELT_ROW_KERNEL void constRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t p) {
+  uint8_t wt[kBlock * 4];
+  for (int k = 0; k < kBlock * 4; ++k) wt[k] = (k & 3) == 3 ? 0 : static_cast<uint8_t>(p);
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    mixBlock(reinterpret_cast<uint8_t*>(d + i), reinterpret_cast<const uint8_t*>(s + i), wt);
+  }
+  for (; i < n; ++i) d[i] = mixPixel(s[i], d[i], p);
 }
 
 // Weight from each source pixel's alpha times p. Blocks that are wholly transparent are
 // skipped and, at p = 255, wholly opaque blocks are copied: most pictures are mainly that.
-void alphaRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t p) {
+VELT_ROW_KERNEL void alphaRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t p) {
   int i = 0;
   for (; i + kBlock <= n; i += kBlock) {
     uint32_t all = kAlphaBits, any = 0;
@@ -66,16 +103,25 @@ void alphaRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint3
       any |= s[i + k];
     }
     if ((any & kAlphaBits) == 0) continue;
-    if (p == 255 && (all & kAlphaBits) == kAlphaBits) {
-      for (int k = 0; k < kBlock; ++k) d[i + k] = (s[i + k] & kColourBits) | (d[i + k] & kAlphaBits);
+    if (p == 255) {
+      if ((all & kAlphaBits) == kAlphaBits) {
+        for (int k = 0; k < kBlock; ++k) d[i + k] = (s[i + k] & kColourBits) | (d[i + k] & kAlphaBits);
+        continue;
+      }
+      uint32_t wt[kBlock];
+      for (int k = 0; k < kBlock; ++k) wt[k] = (s[i + k] >> 24) * 0x010101u;
+      mixBlock(reinterpret_cast<uint8_t*>(d + i), reinterpret_cast<const uint8_t*>(s + i),
+               reinterpret_cast<const uint8_t*>(wt));
       continue;
     }
     for (int k = 0; k < kBlock; ++k) d[i + k] = blendPixel(s[i + k], d[i + k], (s[i + k] >> 24) * p);
   }
-  for (; i < n; ++i) d[i] = blendPixel(s[i], d[i], (s[i] >> 24) * p);
+  for (; i < n; ++i) {
+    d[i] = p == 255 ? mixPixel(s[i], d[i], s[i] >> 24) : blendPixel(s[i], d[i], (s[i] >> 24) * p);
+  }
 }
 
-void brightRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t br, uint32_t bg,
+VELT_ROW_KERNEL void brightRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t br, uint32_t bg,
                uint32_t bb) {
   for (int i = 0; i < n; ++i) {
     uint32_t c = s[i];
@@ -97,7 +143,6 @@ uint32_t* scratch(std::vector<uint32_t>& v, size_t n) {
 struct Blender {
   enum Kind { kSkip, kCopy, kCopyColour, kConst, kAlpha } kind = kSkip;
   uint32_t p = 255;
-  uint32_t w = kFullWeight;
   bool bright = false;
 
   explicit Blender(bool trans) {
@@ -112,7 +157,6 @@ struct Blender {
       kind = kAlpha;
     } else {
       kind = p == 255 ? kCopyColour : kConst;
-      w = 255 * p;
     }
   }
 
@@ -126,7 +170,7 @@ struct Blender {
     switch (kind) {
       case kCopy: std::memcpy(d, s, static_cast<size_t>(n) * 4); break;
       case kCopyColour: copyColourRow(d, s, n); break;
-      case kConst: constRow(d, s, n, w); break;
+      case kConst: constRow(d, s, n, p); break;
       case kAlpha: alphaRow(d, s, n, p); break;
       case kSkip: break;
     }
@@ -247,8 +291,10 @@ int drawStretched(int handle, int64_t x1, int64_t y1, int64_t x2, int64_t y2, in
 }  // namespace
 
 namespace detail {
-// Exposed for the exhaustive test of the exact division.
+// Exposed for the exhaustive tests of the exact divisions.
 uint32_t blendDivide(uint32_t n) { return div65025(n); }
+uint32_t divide255(uint32_t x) { return div255(x); }
+uint32_t roundDivide255(uint32_t x) { return mix255(x); }
 }  // namespace detail
 
 void setDrawTarget(int handle) {
@@ -379,13 +425,37 @@ int drawRotaGraph(double cx, double cy, double scale, double angle, int handle, 
   return 0;
 }
 
-// Mask rule. With range R and level L, the edge sits at e = L * (255 + R) / 255 (rounded
-// down), which runs from 0 to 255 + R as L runs from 0 to 255. A pixel whose mask value is m
-// shows with opacity v = clamp((m + R - e) * 255 / R, 0, 255): fully when m >= e, not at all
-// when m + R <= e, and in between over the R values below the edge. So at L = 0 everything
-// shows, at L = 255 nothing does, lower mask values vanish first, and R = 1 is a hard edge
-// (visible exactly when m >= e). The opacity multiplies the source alpha (rounded), and the
-// result is blended by the current blend state as a transparent draw.
+namespace {
+
+// Source pixels with their alpha replaced by the opacity the mask gives them (see below).
+// `keep` is 0 with transparency (the source alpha counts) and 255 without (it does not).
+VELT_ROW_KERNEL void maskRow(uint32_t* __restrict out, const uint32_t* __restrict s, const uint32_t* __restrict m,
+                             int n, int shift, int range, uint32_t scale, uint32_t keep) {
+  auto one = [&](int i) {
+    int t = static_cast<int>(m[i] & 255) + shift;
+    t = t < 0 ? 0 : (t > range ? range : t);
+    uint32_t v = (static_cast<uint32_t>(t) * scale) >> 16;
+    v = v > 255 ? 255 : v;
+    uint32_t a = mix255(((s[i] >> 24) | keep) * v);
+    out[i] = (s[i] & kColourBits) | (a << 24);
+  };
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (int k = 0; k < kBlock; ++k) one(i + k);
+  }
+  for (; i < n; ++i) one(i);
+}
+
+}  // namespace
+
+// Mask rule. With range R and level L the edge sits at e = floor(L * (255 + R) / 255), which
+// runs from 0 to 255 + R as L runs from 0 to 255. A pixel whose mask value is m shows with
+// opacity v = min(255, (clamp(m + R - e, 0, R) * ceil(255 * 65536 / R)) >> 16): fully when
+// m >= e, not at all when m + R <= e, rising over the R - 1 values in between. So at L = 0
+// everything shows, at L = 255 nothing does, lower mask values vanish first, and R = 1 is a
+// hard edge (visible exactly when m >= e). The opacity scales the source alpha (rounded:
+// (a * v + 127) / 255), and the row is blended by the current blend state as a transparent
+// draw, so under kBlendNone too the destination alpha is kept.
 int drawBlendGraph(int x, int y, int handle, bool trans, int mask, int borderLevel, int borderRange) {
   Clip c = clipOfTarget();
   if (!c.s) return -1;
@@ -396,27 +466,25 @@ int drawBlendGraph(int x, int y, int handle, bool trans, int mask, int borderLev
   int level = std::clamp(borderLevel, 0, 255);
   int range = std::clamp(borderRange, 1, 255);
   int edge = level * (255 + range) / 255;
-  uint8_t opacity[256];
-  for (int m = 0; m < 256; ++m) opacity[m] = static_cast<uint8_t>(std::clamp((m + range - edge) * 255 / range, 0, 255));
+  uint32_t scale = (255u * 65536u + static_cast<uint32_t>(range) - 1) / static_cast<uint32_t>(range);
   const Surface& s = *src.s;
   const Surface& mk = *msk.s;
   int64_t x0 = std::max<int64_t>(x, c.x1), x1 = std::min<int64_t>(int64_t{x} + s.width, c.x2);
   int64_t y0 = std::max<int64_t>(y, c.y1), y1 = std::min<int64_t>(int64_t{y} + s.height, c.y2);
   if (x0 >= x1 || y0 >= y1) return 0;
   int n = static_cast<int>(x1 - x0);
-  // The mask's opacity enters as the source alpha, so the row is drawn as a transparent one;
-  // under kBlendNone the destination alpha is kept like any transparent draw.
   Blender blend(true);
   uint32_t* buf = scratch(gatherBuf, n);
   for (int64_t yy = y0; yy < y1; ++yy) {
     const uint32_t* srow = s.row(static_cast<int>(yy - y)) + (x0 - x);
     const uint32_t* mrow = mk.row(static_cast<int>(yy % mk.height));
+    // The mask is anchored at the target's top-left and tiled: walk it in unbroken pieces.
     int mx = static_cast<int>(x0 % mk.width);
-    for (int i = 0; i < n; ++i) {
-      uint32_t v = opacity[mrow[mx] & 255];
-      if (++mx == mk.width) mx = 0;
-      uint32_t a = trans ? div255(((srow[i] >> 24) * v) + 127) : v;
-      buf[i] = (srow[i] & kColourBits) | (a << 24);
+    for (int i = 0; i < n;) {
+      int piece = std::min(n - i, mk.width - mx);
+      maskRow(buf + i, srow + i, mrow + mx, piece, range - edge, range, scale, trans ? 0u : 255u);
+      i += piece;
+      mx = 0;
     }
     blend.row(c.s->row(static_cast<int>(yy)) + x0, buf, n);
   }

@@ -9,6 +9,8 @@
 
 namespace velt::kit::detail {
 uint32_t blendDivide(uint32_t n);
+uint32_t divide255(uint32_t x);
+uint32_t roundDivide255(uint32_t x);
 }
 
 namespace velt::kit {
@@ -67,6 +69,12 @@ class Draw : public ::testing::Test {
 TEST(BlendDivide, ExactForEveryNumerator) {
   for (uint32_t n = 0; n <= 255 * 65025 + 32512; ++n) {
     if (detail::blendDivide(n) != n / 65025) FAIL() << "n = " << n;
+  }
+  // Brightness: floor(c * bright / 255); weights that are multiples of 255 blend through
+  // floor((X + 127) / 255); both for X up to 255 * 255.
+  for (uint32_t x = 0; x <= 65025; ++x) {
+    if (detail::divide255(x) != x / 255) FAIL() << "x = " << x;
+    if (detail::roundDivide255(x) != (x + 127) / 255) FAIL() << "x = " << x;
   }
 }
 
