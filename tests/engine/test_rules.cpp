@@ -151,3 +151,11 @@ TEST(Rules, KeywordsMatchAnywhereInTheirOrder) {
   // The path is field 2 ("BODY"); the FACE line's field 1 is "1" though its keyword is "xFACE".
   EXPECT_EQ(rules.charDefs, (Lines{"#PA1", "BODYA", "BODYF"}));
 }
+
+TEST(Rules, StartUpFormReadsScriptSlot1) {
+  resetRules();
+  velt::script::slots.slot[1] = ruleFile({"#rule_bg2", "PREFIX:B,bg/", "{", "BODY:01,sky", "PARTS:N,night", "}"});
+  expandRules(1);
+  EXPECT_EQ(rules.bgDefs, (Lines{"#RULE_BG2", "#B01N", "BG/SKY", "BG/NIGHT"}));
+  velt::script::slots.slot[1] = ScriptSlot{};
+}
