@@ -95,6 +95,11 @@ int drawRotaGraph(double cx, double cy, double scale, double angle, int handle, 
 // top-left, tiled when smaller) against border level L (0..255) and range R (1..255).
 // As L rises from 0 to 255 the picture vanishes in order of mask values, lowest first, with
 // a soft edge R levels wide (R = 1: hard edge). At L = 0 everything shows, at 255 nothing.
+// Exactly: edge e = L * (255 + R) / 255; opacity
+//   v = min(255, (clamp(m + R - e, 0, R) * ceil(255 * 65536 / R)) >> 16),
+// so v = 255 for m >= e and 0 for m <= e - R. v scales the source alpha a (or 255 without
+// `trans`) to (a * v + 127) / 255, and the pixel is blended as a transparent draw under the
+// current blend state (destination alpha kept, also under kBlendNone).
 int drawBlendGraph(int x, int y, int handle, bool trans, int mask, int borderLevel, int borderRange);
 // Rectangle (x1, y1)-(x2, y2), x2/y2 exclusive; colour 0xAARRGGBB (alpha ignored; blended
 // by the current blend mode). Not filled: a one-pixel outline.
