@@ -431,6 +431,11 @@ int composeFrame() {
 
 void effectWaitLoop() {
   while (engine::play.effectWait != 0) {
+    // A wait with no effect behind it would never end.
+    if (transition.type == 0 && composer.shakeType == 0) {
+      engine::play.effectWait = 0;
+      break;
+    }
     if (hooks.soundUpdate) hooks.soundUpdate();
     composeFrame();
     if (hooks.present) hooks.present();

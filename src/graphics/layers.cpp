@@ -263,8 +263,18 @@ void placeLayoutSprite(int q, int n, const std::string& name) {
   s.y = s.vOffset;
 }
 
+// The slots lose their pictures with the caches: an index left behind would show whatever
+// picture takes that cache entry next.
+void dropSlotPictures() {
+  for (SpriteSlot& s : layers.sprites) {
+    std::fill(std::begin(s.images), std::end(s.images), -1);
+    s.imageCount = 0;
+  }
+}
+
 void clearFreeSpritesQuietly() {
   emptySpriteCaches();
+  dropSlotPictures();
   layers.layoutCount = 0;
 }
 
@@ -408,6 +418,7 @@ void cmdSpr(const std::vector<std::string>& given, int effect) {
 
 void cmdClrs(int effect) {
   emptySpriteCaches();
+  dropSlotPictures();
   layers.layoutCount = 0;
   startTransition(effect);
 }

@@ -401,4 +401,70 @@ TEST_F(Graphics, ObjectsOverlayAndFace) {
   EXPECT_EQ(px(105, 395), 0u);
 }
 
+TEST_F(Graphics, RestoreRebuildsTheSameFrame) {
+  pictures["A"] = {100, 200, 0xC0FF8000u};
+  pictures["O"] = {30, 30, 0xFF00FF00u};
+  pictures["F"] = {20, 20, 0xFF0000FFu};
+  S(70) = 200;
+  S(14) = 1;
+  S(185) = 300;
+  cmdBg("S48C", -1);
+  cmdSpr({"A"}, -1);
+  cmdObjSet(1, "O", 400, 100);
+  cmdOvr("S0F04", -1);
+  cmdFace("F", -1);
+  composeFrame();
+  auto before = kit::surface(kit::kBackBuffer)->pixels;
+  restoreLayers(true);
+  composeFrame();
+  EXPECT_EQ(kit::surface(kit::kBackBuffer)->pixels, before);
+  EXPECT_EQ(layers.layoutCount, 1);
+}
+
+TEST_F(Graphics, SnapshotHoldsFreeSpritesAndLeavesThemOnScreen) {
+  pictures["P"] = {10, 10, 0xFFFF0000u};
+  cmdBg("S00F", -1);
+  cmdChar(2, "P", 50, 0);
+  int snap = composeSnapshot();
+  ASSERT_GE(snap, 0);
+  EXPECT_EQ(kit::surface(snap)->row(475)[50] & 0xFFFFFFu, 0xFE0000u);
+  EXPECT_EQ(kit::surface(snap)->row(10)[10] & 0xFFFFFFu, 0x0000F0u);
+  EXPECT_EQ(layers.layoutCount, -1);
+  composeFrame();
+  EXPECT_EQ(px(50, 475), 0xFF0000u);
+  cmdDelChar(255);
+  composeFrame();
+  EXPECT_EQ(px(50, 475), 0x0000F0u);
+}
+
+TEST_F(Graphics, MissingMoviesEndTheirSequences) {
+  settings.animSafe = 2;
+  cmdBg("SFFF", -1);
+  cmdBgAnim("!nomovie", 1);
+  EXPECT_EQ(S(150), 0);
+  EXPECT_EQ(S(0), 0);
+  endTransition();
+  startMovieSequence("NOMOVIE");
+  for (int f = 0; f < 6; ++f) {
+    composeFrame();
+    EXPECT_EQ(px(5, 5), 0u) << f;  // nothing else is drawn while the sequence waits
+  }
+  composeFrame();
+  EXPECT_EQ(composer.movieState, 0);
+  composeFrame();
+  EXPECT_EQ(px(5, 5), 0xF0F0F0u);
+}
+
+TEST_F(Graphics, NameVariantsFollowTheirSelectors) {
+  std::vector<std::string> prefixes = {"KA", "MI"};
+  std::vector<std::vector<std::string>> bodies = {{"A1", "A2", "A3"}, {"B1", "B2"}};
+  setRuleLists({&charDefs, &bgDefs, &prefixes, &bodies});
+  EXPECT_EQ(prepareName("#ka_a1_x"), "#KA_A1_X");  // no selector set
+  S(700) = 3;
+  EXPECT_EQ(prepareName("#ka_a1_x"), "#KA_A3_X");
+  EXPECT_EQ(prepareName("#mi_b1"), "#MI_B1");
+  S(1) = 2;  // recollections show the pictures as written
+  EXPECT_EQ(prepareName("#ka_a1_x"), "#KA_A1_X");
+}
+
 }  // namespace
