@@ -1,0 +1,8 @@
+{
+{
+@GO OUT
+}
+}
+:OUT
+!V17=S801
+@RETURN
