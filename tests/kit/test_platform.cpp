@@ -1,0 +1,145 @@
+// The kit's system services: registry file, instance lock, file lookup, text encoding,
+// headless clock and scripted input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kit/encoding.h"
+#include "kit/kit.h"
+#include "kit/kit_local.h"
+#include "support/test_support.h"
+
+using namespace velt;
+using namespace velt::test;
+
+namespace {
+
+void headlessIn(const std::string& configDir, const std::string& input = "", int frameMs = 16) {
+  kit::Options o;
+  o.headless = true;
+  o.configDir = configDir;
+  o.inputFile = input;
+  o.frameMs = frameMs;
+  kit::configure(o);
+  kit::setGraphMode(64, 48);
+}
+
+}  // namespace
+
+TEST(Registry, ValuesRoundTripPerKeyAndSection) {
+  ScratchDir dir("reg");
+  headlessIn(dir.path());
+  std::string key = "Software\\Game", name = kit::toCp932("名前");
+  EXPECT_EQ(kit::regReadInt(key, "A", "CFG_SCR", 7), 7);
+  kit::regWriteInt(key, "A", "CFG_SCR", 2);
+  kit::regWriteInt(key, "B", "CFG_SCR", 1);
+  kit::regWriteString(key, "A", "NAME1", name);
+  kit::regWriteInt(key, "A", "CFG_SCR", 0);
+  EXPECT_EQ(kit::regReadInt(key, "A", "CFG_SCR", 7), 0);
+  EXPECT_EQ(kit::regReadInt(key, "B", "CFG_SCR", 7), 1);
+  EXPECT_EQ(kit::regReadString(key, "A", "NAME1", ""), name);
+  // The file is readable text, in UTF-8.
+  std::string text = readText(dir.file("registry.ini"));
+  EXPECT_NE(text.find("[Software\\Game\\A]"), std::string::npos) << text;
+  EXPECT_NE(text.find("NAME1=名前"), std::string::npos) << text;
+}
+
+TEST(Registry, DamagedFileCountsAsEmptyAndIsReplaced) {
+  ScratchDir dir("reg");
+  headlessIn(dir.path());
+  std::string junk("\x00\xff\xfe garbage without sections\n=\n[unclosed\nx", 44);
+  writeText(dir.file("registry.ini"), junk);
+  EXPECT_EQ(kit::regReadInt("K", "S", "V", 5), 5);
+  kit::regWriteInt("K", "S", "V", 9);
+  EXPECT_EQ(kit::regReadInt("K", "S", "V", 5), 9);
+  std::string text = readText(dir.file("registry.ini"));
+  EXPECT_EQ(text.find("garbage"), std::string::npos) << text;
+  // Not a file at all: reads give defaults, writes do not crash.
+  std::filesystem::remove(dir.file("registry.ini"));
+  std::filesystem::create_directories(dir.file("registry.ini"));
+  EXPECT_EQ(kit::regReadInt("K", "S", "V", 5), 5);
+  kit::regWriteInt("K", "S", "V", 1);
+}
+
+TEST(InstanceLock, SecondHolderIsRefused) {
+  ScratchDir dir("lock");
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  ASSERT_TRUE(kit::acquireInstanceLock("TEST_LOCK"));
+  // Another process cannot take it while we hold it.
+  RunResult r = run({"/usr/bin/flock", "-n", dir.file("velt/TEST_LOCK.lock"), "true"});
+  EXPECT_NE(r.status, 0);
+  kit::releaseInstanceLock();
+  r = run({"/usr/bin/flock", "-n", dir.file("velt/TEST_LOCK.lock"), "true"});
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(Files, NamesMatchWithoutLetterCase) {
+  ScratchDir dir("files");
+  writeText(dir.file("VT_SCR.VLT"), "x");
+  EXPECT_EQ(kit::findFileNoCase(dir.path(), "vt_scr.vlt"), dir.file("VT_SCR.VLT"));
+  EXPECT_EQ(kit::findFileNoCase(dir.path(), "VT_SCR.VLT"), dir.file("VT_SCR.VLT"));
+  EXPECT_EQ(kit::findFileNoCase(dir.path(), "vt_gra.vlt"), "");
+  EXPECT_FALSE(kit::isOpticalMedia(dir.path()));
+  EXPECT_FALSE(kit::isOpticalMedia(""));
+}
+
+TEST(Encoding, Cp932RoundTripAndUpperCase) {
+  std::string sj = kit::toCp932("ソースabc");
+  EXPECT_EQ(sj.size(), 9u);
+  EXPECT_EQ(kit::toUtf8(sj), "ソースabc");
+  // "ソ" is 0x83 0x5C: its trail byte is a backslash and must not be touched.
+  EXPECT_EQ(kit::upperCp932(sj), kit::toCp932("ソースABC"));
+  std::string out;
+  EXPECT_FALSE(kit::utf8ToCp932("\xff\xfe", out));
+  EXPECT_FALSE(kit::cp932ToUtf8("\x81", out));
+}
+
+TEST(Headless, ClockAndScriptedInput) {
+  ScratchDir dir("headless");
+  writeText(dir.file("in.txt"),
+            "# a comment line\n"
+            "0 keydown SHIFT\n"
+            "1 move 10 20   # trailing comment\n"
+            "1 click\n"
+            "2 key A\n"
+            "2 wheel -2\n"
+            "3 drop some/FILE.S\n"
+            "3 shot " + dir.file("f3.png") + "\n"
+            "4 quit\n");
+  headlessIn(dir.path(), dir.file("in.txt"));
+  ASSERT_EQ(kit::init(), 0);
+  EXPECT_TRUE(kit::keyHeld(kit::kKeyShift));  // frame 0 applies before start-up
+  EXPECT_EQ(kit::clockMs(), 0);
+  kit::present();  // -> frame 1
+  EXPECT_EQ(kit::clockMs(), 16);
+  int x, y;
+  kit::mousePosition(x, y);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+  EXPECT_EQ(kit::mouseButtons(), 1);
+  kit::present();  // -> frame 2: the click is released, A pressed
+  EXPECT_EQ(kit::mouseButtons(), 0);
+  EXPECT_TRUE(kit::keyHeld(kit::keyCodeFromName("A")));
+  EXPECT_EQ(kit::takeWheel(), -2);
+  EXPECT_EQ(kit::takeWheel(), 0);
+  kit::present();  // -> frame 3
+  EXPECT_FALSE(kit::keyHeld(kit::keyCodeFromName("A")));
+  auto dropped = kit::takeDroppedFiles();
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_NE(dropped[0].find("some/FILE.S"), std::string::npos);
+  EXPECT_EQ(kit::processMessages(), 0);
+  kit::present();  // frame 3 is shot, -> frame 4: quit
+  EXPECT_TRUE(std::filesystem::exists(dir.file("f3.png")));
+  EXPECT_EQ(kit::processMessages(), -1);
+}
+
+TEST(Headless, KeyNamesFollowScanCodes) {
+  struct Case {
+    const char* name;
+    int code;
+  } cases[] = {{"ESC", 1},   {"BACKSPACE", 14}, {"W", 17},   {"R", 19},     {"ENTER", 28}, {"CTRL", 29},
+               {"A", 30},    {"S", 31},         {"L", 38},   {"SHIFT", 42}, {"SPACE", 57}, {"UP", 200},
+               {"PGUP", 201}, {"DOWN", 208},    {"PGDN", 209}, {"Z", 44},   {"M", 50},     {"?", -1}};
+  for (const auto& c : cases) EXPECT_EQ(kit::keyCodeFromName(c.name), c.code) << c.name;
+}
