@@ -177,7 +177,10 @@ int cmdCompile(int argc, char** argv) {
     if (fs::is_directory(p, ec)) {
       std::vector<fs::path> found;
       for (const auto& e : fs::directory_iterator(p, ec))
-        if (e.is_regular_file() && hasSourceExtension(e.path())) found.push_back(e.path());
+        // "_DEF" only feeds the other scripts; it is not a story script itself.
+        if (e.is_regular_file() && hasSourceExtension(e.path()) &&
+            upperAscii(e.path().filename().string()) != "_DEF.S")
+          found.push_back(e.path());
       std::sort(found.begin(), found.end());
       sources.insert(sources.end(), found.begin(), found.end());
     } else if (fs::is_regular_file(p, ec)) {

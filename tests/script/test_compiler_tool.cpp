@@ -36,6 +36,7 @@ TEST(CompileTool, FolderWithDefinitionsCompilesBesideTheSources) {
   EXPECT_EQ(r.status, 0) << r.out;
   ASSERT_TRUE(fs::exists(dir.file("src/a.CMP")));
   ASSERT_TRUE(fs::exists(dir.file("src/B.CMP")));
+  EXPECT_FALSE(fs::exists(dir.file("src/_DEF.CMP")));
 
   RunResult d = run({tool(), "disasm", dir.file("src/a.CMP")});
   EXPECT_EQ(d.status, 0);
