@@ -44,13 +44,14 @@ void loadLayoutFile() {}
 void fillSettingsFromDefaults() {}
 bool openScript(const std::string& name, int slot) { return script::openScript(name, slot) == 0; }
 void prepareGlyphWork() {}
-void markLayerHandlesEmpty() {}
 void loadWindowParts() {}
 void prepareFontCache() {}
 void loadViewerDefinitions() {}
-void createSurfaces(bool) {}
 void buildSystemFont() {}
 void loadRuleFiles() {
+  resources::settings.isRuleLine = [](const std::string& name) {
+    return findDefinition(rules.charDefs, name) >= 0 || findDefinition(rules.bgDefs, name) >= 0;
+  };
   // A game without rule files simply has no character or background rules.
   if (resources::findScript("_SPRSET") && script::openScript("_SPRSET", 1) == 0) expandRules(0);
   if (resources::findScript("_BGSET") && script::openScript("_BGSET", 1) == 0) expandRules(1);
@@ -67,7 +68,6 @@ void titleUpdate() {}
 void viewerUpdate() {}
 bool rollRunsScript() { return false; }
 void rollUpdate() {}
-void composeFrame() {}
 bool voicePlaying() { return false; }
 bool effectPlaying() { return false; }
 void stopVoice() {}
@@ -80,17 +80,12 @@ void emptyStateStrings() {}
 void closeViewer() {}
 void endGameMode(int) {}
 void closeSystemScreen(int) {}
-void clearLayers() {}
 void clearCallStack() { script::resetCallStack(); }
 // ---- input owners ----
 bool systemPanelEnabled() { return false; }
 bool systemPanelPress(int) { return false; }
 void confirmPress(int) {}
 void confirmMove() {}
-bool moviePlaying() { return false; }
-void requestMovieStop() {}
-bool effectHasPicture() { return false; }
-void releaseEffectPicture() {}
 void showMessageWindow(int) {}
 void backlogClick(int) {}
 void scrollBackClick(int) {}
@@ -106,7 +101,6 @@ void rollClick(int) {}
 void selTreeClick(int) {}
 void releaseTo(int, int) {}
 void mouseMove() {}
-void shakeOffset(int& x, int& y) { x = y = 0; }
 void viewerWheel(int) {}
 void backlogWheel(int) {}
 void scrollBackWheel(int) {}

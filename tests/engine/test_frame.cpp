@@ -43,9 +43,9 @@ TEST_F(Frame, SleepCountsDownByFramesAndLag) {
   } cases[] = {{0, 7}, {1, 4}, {3, 2}};
   for (const auto& c : cases) {
     play.sleepMs = 100;
-    process.lagFrames = c.lag;
     int frames = 0;
     while (play.sleepMs != 0 && frames < 100) {
+      process.lagFrames = c.lag;  // measured anew for every frame; the composer clears it
       engine::frameStep();
       ++frames;
     }

@@ -48,7 +48,8 @@ TEST(Registry, ValuesRoundTripPerKeyAndSection) {
 TEST(Registry, DamagedFileCountsAsEmptyAndIsReplaced) {
   ScratchDir dir("reg");
   headlessIn(dir.path());
-  std::string junk("\x00\xff\xfe garbage without sections\n=\n[unclosed\nx", 44);
+  const char kJunk[] = "\x00\xff\xfe garbage without sections\n=\n[unclosed\nx";
+  std::string junk(kJunk, sizeof kJunk - 1);
   writeText(dir.file("registry.ini"), junk);
   EXPECT_EQ(kit::regReadInt("K", "S", "V", 5), 5);
   kit::regWriteInt("K", "S", "V", 9);
