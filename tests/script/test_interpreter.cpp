@@ -35,7 +35,9 @@ TEST_F(Interp, RefusalRulesLeaveThePcAlone) {
     const int r = step();
     EXPECT_EQ(V(1) == 7, c.runs) << c.what;
     EXPECT_EQ(slots.slot[0].pc != 0, c.runs) << c.what;
-    if (!c.runs) EXPECT_EQ(r, 1) << c.what;
+    if (!c.runs) {
+      EXPECT_EQ(r, 1) << c.what;
+    }
     graphics::composer.movieState = 0;
     TearDown();
   }
