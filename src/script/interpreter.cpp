@@ -9,6 +9,8 @@
 #include "engine/state.h"
 #include "graphics/graphics.h"
 #include "kit/encoding.h"
+#include "kit/kit.h"
+#include "resources/resources.h"
 #include "script/commands.h"
 #include "script/control_flow.h"
 #include "script/expression.h"
@@ -30,6 +32,29 @@ void stopScript(const std::string& reason) {
 int movieVolume() {
   const int v = static_cast<int>(static_cast<int64_t>(G(90)) * G(93) / 2048);
   return v == 0 ? 0 : 120 * v + 6280;
+}
+
+std::string moviePath(const std::string& name) {
+  std::string upper = kit::upperCp932(name);
+  if (!upper.empty() && upper[0] == '!') upper.erase(0, 1);
+  if (upper.empty()) return {};
+  if (upper.find(".MPG") != std::string::npos) {
+    // A file name is taken from the game folder and never leaves it.
+    if (upper[0] == '/' || upper[0] == '\\' || upper.find("..") != std::string::npos) {
+      reportError(kReportResource, upper + ": a movie file outside the game folder");
+      return {};
+    }
+    return upper;
+  }
+  return resources::extractMovie(upper);
+}
+
+int openMovieAsPicture(const std::string& name) {
+  const std::string path = moviePath(name);
+  if (path.empty()) return -1;
+  const int handle = kit::openMovie(path);
+  if (handle >= 0) kit::setMovieVolume(handle, movieVolume());
+  return handle;
 }
 
 // ---- reading operands ----

@@ -55,6 +55,13 @@ int stepScript(int slot);
 // 120 v + 6280 in hundredths of a decibel.
 int movieVolume();
 
+// The movie commands' file: the name upper-cased without one leading "!"; a name that does
+// not hold ".MPG" is a movie resource, extracted to a playable file ("" when missing).
+std::string moviePath(const std::string& name);
+// A movie opened as a picture (background movies, transitions) at the movie volume; -1
+// for an empty name or a failure.
+int openMovieAsPicture(const std::string& name);
+
 // Stops the running script after a report: the play state becomes 0, the screen stays.
 void stopScript(const std::string& reason);
 

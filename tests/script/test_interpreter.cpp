@@ -191,6 +191,16 @@ TEST_F(Interp, MovieVolumeFormula) {
   }
 }
 
+TEST_F(Interp, MovieNames) {
+  EXPECT_EQ(moviePath("!op.mpg"), "OP.MPG");  // one leading "!" goes, letter case does not matter
+  EXPECT_EQ(moviePath("dir/op.mpg"), "DIR/OP.MPG");
+  EXPECT_EQ(moviePath("!"), "");
+  EXPECT_EQ(moviePath("../../secret.mpg"), "");  // never outside the game folder
+  EXPECT_EQ(moviePath("/tmp/x.mpg"), "");
+  EXPECT_EQ(moviePath("MISSING"), "");  // not a movie resource of this game
+  EXPECT_EQ(openMovieAsPicture(""), -1);
+}
+
 // Bad compiled code stops the script with a report and never reads outside the slot.
 void rawRecord(std::vector<uint8_t>& code, std::vector<uint8_t> payload) {
   code.push_back(0);
