@@ -129,7 +129,9 @@ TEST_F(Player, WindowScaleFitsALowDesktop) {
     ASSERT_EQ(r.status, 0) << r.out;
     std::string d = readText(dir.file("d.json"));
     EXPECT_NEAR(number(d, "windowScale"), c.scale, 1e-6) << c.sizing << " " << c.display;
-    if (c.display == "1024x600@75") EXPECT_NE(d.find("\"S16\": 75"), std::string::npos);
+    if (c.display == "1024x600@75") {
+      EXPECT_NE(d.find("\"S16\": 75"), std::string::npos);
+    }
     EXPECT_EQ(d.find("標準サイズ") != std::string::npos, c.scale != 1.0) << d;
   }
 }

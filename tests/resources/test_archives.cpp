@@ -43,10 +43,10 @@ std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}
 
 // A compiled script image whose code area is `text`.
 std::vector<uint8_t> scriptImage(const std::string& text) {
-  std::vector<uint8_t> v(16, 0);
+  std::vector<uint8_t> v(16 + text.size(), 0);
   v[0] = uint8_t(text.size());
   v[4] = uint8_t(text.size());
-  v.insert(v.end(), text.begin(), text.end());
+  std::copy(text.begin(), text.end(), v.begin() + 16);
   return v;
 }
 
