@@ -7,6 +7,7 @@
 #include "graphics/graphics.h"
 #include "kit/kit.h"
 #include "resources/resources.h"
+#include "script/interpreter.h"
 
 namespace velt::engine::calls {
 
@@ -18,10 +19,7 @@ void markLayerHandlesEmpty() {
   graphics::hooks.present = [] { kit::present(); };
   graphics::hooks.sleepMs = [](int ms) { kit::sleepMs(ms); };
   graphics::hooks.soundUpdate = [] { soundUpdate(); };
-  graphics::hooks.openMovie = [](const std::string& name) {
-    std::string path = resources::extractMovie(name);
-    return path.empty() ? -1 : kit::openMovie(path);
-  };
+  graphics::hooks.openMovie = [](const std::string& name) { return script::openMovieAsPicture(name); };
   graphics::hooks.removeMovieFile = [] { resources::deleteExtractedFiles(); };
   graphics::hooks.layoutPresets = [] { applyLayoutPresets(); };
   graphics::Settings& g = graphics::settings;

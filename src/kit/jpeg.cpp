@@ -152,6 +152,9 @@ bool decodePngPixels(const uint8_t* data, size_t size, std::vector<uint32_t>& pi
   width = int(image.width);
   height = int(image.height);
   pixels.resize(size_t(width) * height);
+  // 16-bit files without a gamma chunk hold sRGB values, as every paint program writes them;
+  // libpng would otherwise take them for linear light and brighten them.
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
     why = std::string("PNG data cannot be decoded: ") + image.message;
     png_image_free(&image);

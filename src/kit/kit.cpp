@@ -44,6 +44,7 @@ int init() { return backend().init(); }
 void shutdown() {
   if (current) current->shutdown();
   soundShutdown();
+  FcFini();  // fontconfig's caches, so leak checks see a clean exit
 }
 int processMessages() { return backend().processMessages(); }
 void present() { backend().present(); }

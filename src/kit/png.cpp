@@ -80,6 +80,9 @@ int loadPng(const std::string& path) {
     return -1;
   }
   Surface* s = surface(handle);
+  // 16-bit files without a gamma chunk hold sRGB values, as every paint program writes them;
+  // libpng would otherwise take them for linear light and brighten them.
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   if (!png_image_finish_read(&image, nullptr, s->pixels.data(), s->width * 4, nullptr)) {
     png_image_free(&image);
     deleteSurface(handle);

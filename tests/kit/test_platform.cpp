@@ -10,6 +10,8 @@
 #include "kit/kit_local.h"
 #include "support/test_support.h"
 
+#include <zlib.h>
+
 using namespace velt;
 using namespace velt::test;
 
@@ -143,4 +145,37 @@ TEST(Headless, KeyNamesFollowScanCodes) {
                {"A", 30},    {"S", 31},         {"L", 38},   {"SHIFT", 42}, {"SPACE", 57}, {"UP", 200},
                {"PGUP", 201}, {"DOWN", 208},    {"PGDN", 209}, {"Z", 44},   {"M", 50},     {"?", -1}};
   for (const auto& c : cases) EXPECT_EQ(kit::keyCodeFromName(c.name), c.code) << c.name;
+}
+
+// A 16-bit PNG without a gamma chunk (as image editors write them) keeps its colours.
+TEST(Png, SixteenBitWithoutGammaIsSrgb) {
+  auto be32 = [](std::string& s, uint32_t v) {
+    for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto chunk = [&](std::string& png, const char* type, const std::string& data) {
+    be32(png, static_cast<uint32_t>(data.size()));
+    std::string body = std::string(type, 4) + data;
+    png += body;
+    be32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  };
+  std::string ihdr;
+  be32(ihdr, 1);
+  be32(ihdr, 1);
+  ihdr += std::string("\x10\x06\x00\x00\x00", 5);  // 16-bit RGBA
+  // One pixel: R 0x4A4A, G 0x8A8A, B 0x3A3A, A 0xFFFF after a filter byte of 0.
+  const unsigned char row[] = {0, 0x4A, 0x4A, 0x8A, 0x8A, 0x3A, 0x3A, 0xFF, 0xFF};
+  uLongf packedSize = compressBound(sizeof row);
+  std::string packed(packedSize, '\0');
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, row, sizeof row), Z_OK);
+  packed.resize(packedSize);
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  chunk(png, "IHDR", ihdr);
+  chunk(png, "IDAT", packed);
+  chunk(png, "IEND", "");
+  ScratchDir dir("png16");
+  writeText(dir.file("p.png"), png);
+  int h = kit::loadPng(dir.file("p.png"));
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(kit::surface(h)->pixels[0], 0xFF4A8A3Au);
+  kit::deleteSurface(h);
 }

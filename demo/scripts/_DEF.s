@@ -1,0 +1,3 @@
+// Global definitions of the demo.
+#AOI	>アオイ
+#HARU	>ハル
