@@ -1,6 +1,8 @@
 // The byte layout of the engine's archives: header, index records, and the writer's layout.
 #include "resources/archive_format.h"
 
+#include "engine/bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,17 +10,6 @@ namespace velt::resources {
 
 namespace {
 
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 // Room we leave in the name field at least, so records keep a familiar size.
 constexpr int kMinNameField = 24;

@@ -1,6 +1,8 @@
 // The engine's compressed image format: dictionary, run-length and byte-delta stages.
 #include "resources/image_codec.h"
 
+#include "engine/bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,17 +10,6 @@ namespace velt::resources {
 
 namespace {
 
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 // The most one packed byte can grow into in the dictionary stage (a three-byte token of
 // 4096 bytes plus its share of a flag byte), and in the run-length stage (a six-byte token

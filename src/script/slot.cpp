@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "engine/bytes.h"
+
 namespace velt::script {
 
 Slots slots;
@@ -10,12 +12,6 @@ Slots slots;
 void resetSlots() { slots = Slots{}; }
 
 namespace {
-
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // Reads `count` zero-terminated texts from [pos, end); false when one runs past the end.
 bool readTexts(const uint8_t* data, size_t& pos, size_t end, int count,
