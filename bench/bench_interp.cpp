@@ -1,0 +1,106 @@
+// Interpreter throughput: records per second over a generated script of assignments,
+// conditions, blocks and jumps, compiled in memory and stepped in slot 0.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/report.h"
+#include "engine/settings.h"
+#include "engine/state.h"
+#include "graphics/graphics.h"
+#include "kit/encoding.h"
+#include "script/compiler.h"
+#include "script/control_flow.h"
+#include "script/interpreter.h"
+#include "script/script_ops.h"
+#include "script/slot.h"
+#include "script/variables.h"
+
+namespace {
+
+using namespace velt;
+
+constexpr int kSections = 200;
+
+// One section: arithmetic, a condition guarding a block, a conditional jump over the rest.
+// Values stay bounded, so the mix of taken and skipped branches holds for any run length.
+std::string section(int i) {
+  const std::string a = "V" + std::to_string(i % 20), b = "V" + std::to_string(20 + i % 17);
+  std::string s;
+  s += ":L" + std::to_string(i) + "\n";
+  s += "!" + a + "=" + a + "+" + std::to_string(i % 7 + 1) + "\n";
+  s += "!" + b + "=" + a + "*3-" + b + "\n";
+  s += "@IF " + a + ">1000\n{\n\t!" + a + "=" + a + "-1000\n\t!V40=V40+1\n}\n";
+  s += "@IF " + b + "<0 @GO L" + std::to_string(i + 1) + "\n";
+  s += "!" + b + "=" + b + "/2\n";
+  return s;
+}
+
+std::string benchScript() {
+  std::string s = "// generated\n";
+  for (int i = 0; i < kSections; ++i) s += section(i);
+  s += ":L" + std::to_string(kSections) + "\n@GO L0\n";
+  return s;
+}
+
+std::map<std::string, std::vector<uint8_t>> images;
+int reports = 0;
+
+// A fresh engine life with the generated script open in slot 0; false if it did not compile.
+bool startEngine() {
+  engine::resetEngineState();
+  engine::resetSettings();
+  graphics::resetGraphics();
+  script::resetAllBanks();
+  script::resetSlots();
+  script::resetCallStack();
+  script::resetInterpreter();
+  engine::play.gameMode = engine::kModeScript;
+  setReportSink([](int, const std::string&) { ++reports; });
+  if (images.empty()) {
+    script::resetCompiler();
+    std::vector<uint8_t> image;
+    if (!script::compileSource("BENCH", kit::toCp932(benchScript()), {}, image) ||
+        script::compiler.reportCount != 0)
+      return false;
+    images["BENCH"] = std::move(image);
+  }
+  script::setScriptLoader([](const std::string& name, int slot) {
+    auto it = images.find(name);
+    if (it == images.end()) return false;
+    std::string why;
+    return script::parseScriptImage(it->second.data(), it->second.size(),
+                                    script::slots.slot[static_cast<size_t>(slot)], why);
+  });
+  return script::openScript("BENCH", 0) == 0;
+}
+
+void stepMixedScript(benchmark::State& state) {
+  if (!startEngine()) {
+    state.SkipWithError("the generated script did not compile");
+    return;
+  }
+  constexpr int kBatch = 100000;
+  int64_t records = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) script::stepScript(0);
+    records += kBatch;
+    if (engine::play.gameMode != engine::kModeScript || engine::play.waitMode != 0 || reports != 0) {
+      state.SkipWithError("the script stopped or reported");
+      break;
+    }
+  }
+  benchmark::DoNotOptimize(script::vars.V[40]);
+  state.counters["records_per_second"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+  state.counters["wraps"] = script::vars.V[40];
+  script::setScriptLoader({});
+  setReportSink(nullptr);
+}
+BENCHMARK(stepMixedScript)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
