@@ -1,0 +1,90 @@
+// Fuzz target: a compiled script image read into a slot, listed, and run for a bounded
+// number of records.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/report.h"
+#include "engine/settings.h"
+#include "engine/state.h"
+#include "graphics/graphics.h"
+#include "kit/kit.h"
+#include "script/compiler.h"
+#include "script/control_flow.h"
+#include "script/interpreter.h"
+#include "script/script_ops.h"
+#include "script/slot.h"
+#include "script/variables.h"
+
+namespace {
+
+using namespace velt;
+
+// Enough records to reach loops, calls and blocks; few enough that an endless script
+// (a GO to itself is a valid image) ends the run quickly.
+constexpr int kMaxSteps = 2000;
+
+const uint8_t* image = nullptr;
+size_t imageSize = 0;
+
+void freshEngine() {
+  static bool once = [] {
+    kit::setGraphMode(640, 480);
+    return true;
+  }();
+  (void)once;
+  engine::resetEngineState();
+  engine::resetSettings();
+  graphics::resetGraphics();
+  script::resetAllBanks();
+  script::resetSlots();
+  script::resetCallStack();
+  script::resetInterpreter();
+  engine::process.screenWidth = 640;
+  engine::process.screenHeight = 480;
+  engine::play.gameMode = engine::kModeScript;
+  setReportSink([](int, const std::string&) {});
+  // Blocking effects run their nested frames without drawing: only their counts matter here.
+  graphics::setNestedFrame([] { return 0; });
+  graphics::setImageLoader([](const std::string&) { return -1; });
+  // Every jump or call finds the same image again, so they run instead of failing.
+  script::setScriptLoader([](const std::string&, int slot) {
+    std::string why;
+    return script::parseScriptImage(image, imageSize, script::slots.slot[static_cast<size_t>(slot)], why);
+  });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  script::ScriptSlot slot;
+  std::string why;
+  if (!script::parseScriptImage(data, size, slot, why)) {
+    if (why.empty()) __builtin_trap();  // a refusal always says why
+    return 0;
+  }
+  const std::string listing = script::disassembleImage(slot);
+  if (slot.codeSize > 0 && listing.empty()) __builtin_trap();
+
+  image = data;
+  imageSize = size;
+  freshEngine();
+  script::slots.slot[0] = slot;
+  script::slots.slot[0].name = "FUZZ";
+  script::slots.slot[0].pc = 0;
+  for (int i = 0; i < kMaxSteps && engine::play.gameMode == engine::kModeScript; ++i) {
+    script::stepScript(0);
+    // Answer every wait at once, as clicks would, so the run keeps going.
+    engine::play.waitMode = 0;
+    engine::play.sleepMs = 0;
+    if (engine::play.effectWait != 0) {
+      graphics::endTransition();
+      graphics::composer.shakeType = 0;
+      engine::play.effectWait = 0;
+    }
+  }
+  graphics::resetGraphics();
+  script::setScriptLoader({});
+  setReportSink(nullptr);
+  return 0;
+}
