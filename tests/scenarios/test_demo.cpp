@@ -1,8 +1,6 @@
 // The demo game, built from demo/ and played headless from its first line to its last.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 
 #include "kit/kit.h"
 #include "support/test_support.h"
@@ -23,7 +21,6 @@ std::string field(const std::string& json, const std::string& key) {
 
 TEST(Demo, PlaysToTheEnd) {
   ScratchDir dir("demo");
-  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
   RunResult r = run({binDir() + "/velt-tool", "build-game", sourceDir() + "/demo", dir.file("game")});
   ASSERT_EQ(r.status, 0) << r.out;
   std::string d = dir.path() + "/";

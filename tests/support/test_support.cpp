@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,27 @@ ScratchDir::~ScratchDir() {
   std::error_code ec;
   fs::remove_all(path_, ec);
 }
+
+namespace {
+
+// Every test process gets its own runtime folder, so the players that tests start in
+// parallel never meet each other's single-instance lock. Tests that check the lock set
+// XDG_RUNTIME_DIR themselves.
+struct OwnRuntimeDir {
+  std::string path;
+  OwnRuntimeDir() {
+    path = std::string(VELT_BIN_DIR) + "/test-scratch/run-" + std::to_string(getpid());
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+  }
+  ~OwnRuntimeDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+} ownRuntimeDir;
+
+}  // namespace
 
 std::string binDir() { return VELT_BIN_DIR; }
 std::string sourceDir() { return VELT_SOURCE_DIR; }
