@@ -79,15 +79,14 @@ void startup() {
   char cwd[4096];
   process.paths.workDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
   process.paths.saveDir = process.paths.workDir + "/save";
-  if (!kit::isDirectory(process.paths.saveDir) && !kit::makeDirectory(process.paths.saveDir)) {
+  kit::makeDirectory(process.paths.saveDir);
+  if (!kit::isWritableDirectory(process.paths.saveDir)) {
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     std::string base = data && *data ? data : std::string(home ? home : "/tmp") + "/.local/share";
     std::string game = process.paths.workDir.substr(process.paths.workDir.rfind('/') + 1);
     process.paths.saveDir = base + "/velt/" + game + "/save";
-    for (size_t i = 1; i <= process.paths.saveDir.size(); ++i)
-      if (i == process.paths.saveDir.size() || process.paths.saveDir[i] == '/')
-        kit::makeDirectory(process.paths.saveDir.substr(0, i));
+    kit::makeDirectory(process.paths.saveDir);
   }
   // 5. The install medium counts only on a CD or DVD.
   if (!kit::isOpticalMedia(kit::toUtf8(process.paths.mediaDir))) process.paths.mediaDir.clear();

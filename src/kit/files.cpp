@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "kit/kit_local.h"
 
@@ -43,7 +44,13 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool makeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0 || isDirectory(path); }
+bool makeDirectory(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return isDirectory(path);
+}
+
+bool isWritableDirectory(const std::string& path) { return isDirectory(path) && ::access(path.c_str(), W_OK) == 0; }
 
 bool isOpticalMedia(const std::string& path) {
   if (path.empty()) return false;

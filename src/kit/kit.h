@@ -226,7 +226,8 @@ std::string tempDir();  // the system's temporary folder, ending in '/'
 // The path of `name` inside `dir`, matched without regard to letter case; "" if none.
 std::string findFileNoCase(const std::string& dir, const std::string& name);
 bool isDirectory(const std::string& path);
-bool makeDirectory(const std::string& path);
+bool makeDirectory(const std::string& path);  // with its parents
+bool isWritableDirectory(const std::string& path);
 bool isOpticalMedia(const std::string& path);  // on an iso9660 or udf file system
 bool readFile(const std::string& path, std::vector<uint8_t>& out);
 bool writeFile(const std::string& path, const void* data, size_t size);  // atomically
