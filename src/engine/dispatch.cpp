@@ -442,6 +442,8 @@ void resetPlayState() {
 
 void switchScreenMode(int mode) {
   if (mode < 0 || mode > 2) return;
+  process.screenMode = mode;
+  buildWindowMenu(true);  // first: the window's size includes the menu strip it shows
   if (mode == 1) {
     kit::setMaximised(false);
     kit::setWindowedMode(false);
@@ -450,9 +452,7 @@ void switchScreenMode(int mode) {
     kit::setMaximised(mode == 2);
     if (mode == 0) kit::setWindowScale(process.windowScale);
   }
-  process.screenMode = mode;
   writeGameInt("CFG_SCR", mode);
-  buildWindowMenu(true);
 }
 
 }  // namespace velt::engine

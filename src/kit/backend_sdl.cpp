@@ -192,17 +192,16 @@ class SdlBackend : public Backend {
         case SDL_QUIT: quit_ = true; break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-          int code = directInputCode(e.key.keysym.scancode);
-          if (code >= 0) input.keys[code] = e.type == SDL_KEYDOWN ? 0x80 : 0;
+          if (!e.key.repeat) keyEvent(directInputCode(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
           break;
         }
         case SDL_MOUSEMOTION: mouseTo(e.motion.x, e.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
           mouseTo(e.button.x, e.button.y);
           if (stripClick(e.button.x, e.button.y, e.button.button)) break;
-          input.buttons |= buttonBit(e.button.button);
+          buttonEvent(buttonBit(e.button.button), true);
           break;
-        case SDL_MOUSEBUTTONUP: input.buttons &= ~buttonBit(e.button.button); break;
+        case SDL_MOUSEBUTTONUP: buttonEvent(buttonBit(e.button.button), false); break;
         case SDL_MOUSEWHEEL: input.wheel += e.wheel.y; break;
         case SDL_DROPFILE:
           if (e.drop.file) {
@@ -270,13 +269,31 @@ class SdlBackend : public Backend {
     if (window_) SDL_SetWindowFullscreen(window_, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
   void setMaximised(bool maximised) override {
+    if (maximised == maximised_) return;
     maximised_ = maximised;
     if (!window_) return;
-    SDL_SetWindowBordered(window_, maximised ? SDL_FALSE : SDL_TRUE);
-    if (maximised)
-      SDL_MaximizeWindow(window_);
-    else
+    applying_ = true;
+    if (maximised) {
+      // A borderless window over the work area; done by hand so it also works where no
+      // window manager answers a maximise request.
+      SDL_GetWindowPosition(window_, &savedX_, &savedY_);
+      SDL_GetWindowSize(window_, &savedW_, &savedH_);
+      SDL_Rect r;
+      int display = SDL_GetWindowDisplayIndex(window_);
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &r) == 0) {
+        SDL_SetWindowPosition(window_, r.x, r.y);
+        SDL_SetWindowSize(window_, r.w, r.h);
+      } else {
+        SDL_MaximizeWindow(window_);
+      }
+    } else {
+      SDL_SetWindowBordered(window_, SDL_TRUE);
       SDL_RestoreWindow(window_);
+      SDL_SetWindowSize(window_, savedW_, savedH_);
+      SDL_SetWindowPosition(window_, savedX_, savedY_);
+    }
+    applying_ = false;
   }
   void messageBox(const std::string& text, const std::string& title) override {
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.empty() ? "velt" : title.c_str(), text.c_str(),
@@ -451,6 +468,7 @@ class SdlBackend : public Backend {
   bool vsync_ = false;
   bool quit_ = false;
   bool applying_ = false;
+  int savedX_ = 0, savedY_ = 0, savedW_ = 640, savedH_ = 480;
   uint64_t lastPresent_ = 0;
 };
 

@@ -11,14 +11,53 @@ std::vector<MenuItem> menu;
 std::function<void(const std::string&, const std::string&)> headlessHandler;
 
 bool keyHeld(int scanCode) { return scanCode >= 0 && scanCode < 256 && input.keys[scanCode] != 0; }
-void readKeyboard(uint8_t state[256]) { std::memcpy(state, input.keys, 256); }
+
+void readKeyboard(uint8_t state[256]) {
+  std::memcpy(state, input.keys, 256);
+  for (int k = 0; k < 256; ++k) {
+    if (input.deferredRelease[k]) input.keys[k] = 0;
+    input.deferredRelease[k] = 0;
+    input.unseenPress[k] = 0;
+  }
+}
+
+void keyEvent(int code, bool down) {
+  if (code < 0 || code > 255) return;
+  if (down) {
+    input.keys[code] = 0x80;
+    input.unseenPress[code] = 1;
+    input.deferredRelease[code] = 0;
+  } else if (input.unseenPress[code]) {
+    input.deferredRelease[code] = 1;
+  } else {
+    input.keys[code] = 0;
+  }
+}
+
+void buttonEvent(int bit, bool down) {
+  if (down) {
+    input.buttons |= bit;
+    input.unseenButtons |= bit;
+    input.deferredButtons &= ~bit;
+  } else if (input.unseenButtons & bit) {
+    input.deferredButtons |= bit;
+  } else {
+    input.buttons &= ~bit;
+  }
+}
 
 void mousePosition(int& x, int& y) {
   x = input.mouseX;
   y = input.mouseY;
 }
 
-int mouseButtons() { return input.buttons; }
+int mouseButtons() {
+  int b = input.buttons;
+  input.buttons &= ~input.deferredButtons;
+  input.deferredButtons = 0;
+  input.unseenButtons = 0;
+  return b;
+}
 
 int takeWheel() {
   int w = input.wheel;

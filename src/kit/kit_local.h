@@ -56,7 +56,16 @@ struct InputState {
   int wheel = 0;
   std::vector<std::string> dropped;
   bool active = true;
+  // A tap shorter than a frame (press and release between two reads) must still be seen:
+  // its release waits until the press has been read once.
+  uint8_t unseenPress[256] = {};
+  uint8_t deferredRelease[256] = {};
+  int unseenButtons = 0;
+  int deferredButtons = 0;
 };
+// The window system's key and button events, with short taps kept for one read.
+void keyEvent(int code, bool down);
+void buttonEvent(int bit, bool down);
 extern InputState input;
 
 // The menu strip's items (drawn by the sdl backend, chosen by clicks or headless lines).

@@ -179,3 +179,27 @@ TEST(Png, SixteenBitWithoutGammaIsSrgb) {
   EXPECT_EQ(kit::surface(h)->pixels[0], 0xFF4A8A3Au);
   kit::deleteSurface(h);
 }
+
+// A key or button tapped between two reads is seen held by the next read, then released.
+TEST(WindowInput, ShortTapsAreSeenOnce) {
+  ScratchDir dir("taps");
+  headlessIn(dir.path());
+  uint8_t keys[256];
+  kit::keyEvent(kit::kKeyW, true);
+  kit::keyEvent(kit::kKeyW, false);
+  kit::readKeyboard(keys);
+  EXPECT_NE(keys[kit::kKeyW], 0);
+  kit::readKeyboard(keys);
+  EXPECT_EQ(keys[kit::kKeyW], 0);
+  // A key held across reads is released as soon as it is let go.
+  kit::keyEvent(kit::kKeyA, true);
+  kit::readKeyboard(keys);
+  kit::keyEvent(kit::kKeyA, false);
+  kit::readKeyboard(keys);
+  EXPECT_EQ(keys[kit::kKeyA], 0);
+
+  kit::buttonEvent(1, true);
+  kit::buttonEvent(1, false);
+  EXPECT_EQ(kit::mouseButtons(), 1);
+  EXPECT_EQ(kit::mouseButtons(), 0);
+}
