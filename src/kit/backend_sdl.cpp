@@ -163,6 +163,7 @@ class SdlBackend : public Backend {
       std::fprintf(stderr, "velt: cannot open the window: %s\n", SDL_GetError());
       return -1;
     }
+    setIcon();
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return -1;
@@ -321,6 +322,24 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // Our own window icon: a white "V" on deep blue.
+  void setIcon() {
+    constexpr int kSize = 32;
+    std::vector<uint32_t> px(kSize * kSize, 0xFF1F3A6Eu);
+    for (int y = 6; y < 26; ++y) {
+      int half = (y - 6) * 10 / 20;  // the two strokes meet at the bottom
+      for (int w = -2; w <= 2; ++w) {
+        px[static_cast<size_t>(y * kSize + 6 + half + w)] = 0xFFFFFFFFu;
+        px[static_cast<size_t>(y * kSize + 25 - half + w)] = 0xFFFFFFFFu;
+      }
+    }
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSize, kSize, 32, kSize * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+  }
+
   static int buttonBit(int b) { return b == SDL_BUTTON_LEFT ? 1 : b == SDL_BUTTON_RIGHT ? 2 : b == SDL_BUTTON_MIDDLE ? 4 : 0; }
   bool stripShown() const { return windowed_ && !menu.empty(); }
 

@@ -160,6 +160,4 @@ void menuChoose(const std::string& label) {
   if (m && m->enabled) m->chosen = true;
 }
 
-int menuStripHeight() { return menu.empty() || headless() ? 0 : 24; }
-
 }  // namespace velt::kit

@@ -173,7 +173,6 @@ bool menuEnabled(const std::string& label);
 bool menuChosen(const std::string& label);
 std::vector<std::string> menuLabels();  // in order, children after their parent (tests)
 void menuChoose(const std::string& label);  // as a click on it (headless input, tests)
-int menuStripHeight();
 
 // ---------------------------------------------------------------------------------------
 // Input, by the original's key numbers (DirectInput scan codes).
