@@ -76,7 +76,6 @@ void clearMessageWindow() {}
 void showWholeText() {}
 void finishTyping() {}
 void applyMessageGeometry() {}
-void emptyStateStrings() {}
 void closeViewer() {}
 void endGameMode(int) {}
 void closeSystemScreen(int) {}

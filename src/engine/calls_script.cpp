@@ -38,6 +38,14 @@ void fillDump(DumpInfo& d) {
   d.choices = script::offeredChoices();
 }
 
+// The texts the interpreter keeps for the window, the backlog and saving start afresh.
+void emptyStateStrings() {
+  script::interp.message.clear();
+  script::interp.speaker.clear();
+  script::interp.voice.clear();
+  script::interp.bgVoice.clear();
+}
+
 void chooseItem(int n) {
   // "choose 0" (or any text that is not a number) takes the cancel branch.
   const bool done = n == 0 ? script::chooseCancel() : script::chooseOffered(n);
