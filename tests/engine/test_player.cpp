@@ -159,3 +159,23 @@ TEST_F(Player, BadCommandLines) {
     EXPECT_EQ(r.out.rfind("velt: ", 0), 0u) << r.out;
   }
 }
+
+TEST_F(Player, KeysThroughTheInputFile) {
+  struct Case {
+    std::string config;
+    int screenMode;
+  } cases[] = {{"", 2}, {"key_disable = 1\n", 0}};
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir.file("cfg"));  // the screen mode is remembered there
+    makeGame(dir.file("game"), std::string(kConfig) + c.config, kStart);
+    RunResult r = play(dir.file("game"), "3 key W\n5 dump " + dir.file("d.json") + "\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(number(readText(dir.file("d.json")), "screenMode"), c.screenMode) << c.config;
+    // Ctrl held skips; released, skipping stops.
+    r = play(dir.file("game"), "3 keydown CTRL\n4 dump " + dir.file("h.json") + "\n6 keyup CTRL\n7 dump " +
+                                   dir.file("u.json") + "\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(number(readText(dir.file("h.json")), "skipOn"), 1);
+    EXPECT_EQ(number(readText(dir.file("u.json")), "skipOn"), 0);
+  }
+}
