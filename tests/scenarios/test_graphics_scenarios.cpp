@@ -28,17 +28,6 @@ int dumpNumber(const std::string& text, const std::string& key) {
   return std::atoi(text.c_str() + at + needle.size());
 }
 
-// The player is checked for leaks like every test program, except for the font list the
-// kit takes from fontconfig, whose library keeps its own configuration until exit.
-void suppressFontconfigLeaks(const ScratchDir& dir) {
-  const std::string file = dir.file("lsan.supp");
-  writeText(file, "leak:libfontconfig\n");
-  static const std::string original = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-  std::string value = "suppressions=" + file;
-  if (!original.empty()) value = original + ":" + value;
-  setenv("LSAN_OPTIONS", value.c_str(), 1);
-}
-
 // A picture the test draws into the game's source tree before building: pixel(x, y) gives
 // 0xAARRGGBB.
 struct Picture {
@@ -52,7 +41,6 @@ struct Picture {
 class GfxGame {
  public:
   GfxGame(const std::string& name, const std::vector<Picture>& pictures = {}) : dir_("gfx_" + name), name_(name) {
-    suppressFontconfigLeaks(dir_);
     const std::string src = sourceDir() + "/tests/scenarios/games/" + name;
     fs::copy(src, dir_.file("src"), fs::copy_options::recursive);
     fs::create_directories(dir_.file("src/pictures"));

@@ -110,22 +110,10 @@ class JsonReader {
   size_t pos_ = 0;
 };
 
-// The player is checked for leaks like every test program, except for the font list the
-// kit takes from fontconfig, whose library keeps its own configuration until exit.
-void suppressFontconfigLeaks(const ScratchDir& dir) {
-  const std::string file = dir.file("lsan.supp");
-  writeText(file, "leak:libfontconfig\n");
-  static const std::string original = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
-  std::string value = "suppressions=" + file;
-  if (!original.empty()) value = original + ":" + value;
-  setenv("LSAN_OPTIONS", value.c_str(), 1);
-}
-
 // One fixture game: built once per test into a scratch folder, then played.
 class Scenario {
  public:
   explicit Scenario(const std::string& name) : dir_("scenario_" + name), name_(name) {
-    suppressFontconfigLeaks(dir_);
     const std::string src = sourceDir() + "/tests/scenarios/games/" + name;
     RunResult built = run({binDir() + "/velt-tool", "build-game", src, dir_.file("game")});
     EXPECT_EQ(built.status, 0) << built.out;
