@@ -1,6 +1,8 @@
 // Evaluation of hand-written expression code: order, carried operators, and/or chains, assignments.
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
@@ -61,14 +63,7 @@ int stmt(const Bytes& code) {
   return r;
 }
 
-struct Reports {
-  std::vector<std::string> texts;
-  velt::ReportSink old;
-  Reports() {
-    old = velt::setReportSink([this](int, const std::string& t) { texts.push_back(t); });
-  }
-  ~Reports() { velt::setReportSink(old); }
-};
+using velt::test::Reports;
 
 const std::string kBadExpression = velt::kit::toCp932(u8"式がおかしい");
 

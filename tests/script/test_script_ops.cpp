@@ -1,6 +1,8 @@
 // Opening scripts, jumps and calls, labels and finding a record by its line number.
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -18,14 +20,7 @@ using velt::kit::toCp932;
 
 namespace {
 
-struct Reports {
-  std::vector<std::string> texts;
-  velt::ReportSink old;
-  Reports() {
-    old = velt::setReportSink([this](int, const std::string& t) { texts.push_back(t); });
-  }
-  ~Reports() { velt::setReportSink(old); }
-};
+using velt::test::Reports;
 
 // A record: line, payload length, payload.
 void record(std::vector<uint8_t>& code, int line, std::vector<uint8_t> payload) {

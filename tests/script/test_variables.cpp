@@ -1,6 +1,8 @@
 // Variable banks by code: reading, writing, operands, Q random numbers and the new-game reset.
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -13,14 +15,7 @@ using namespace velt::script;
 
 namespace {
 
-struct Reports {
-  std::vector<std::string> texts;
-  velt::ReportSink old;
-  Reports() {
-    old = velt::setReportSink([this](int, const std::string& t) { texts.push_back(t); });
-  }
-  ~Reports() { velt::setReportSink(old); }
-};
+using velt::test::Reports;
 
 const std::string kOutOfRange = velt::kit::toCp932(u8"変数範囲外エラー");
 

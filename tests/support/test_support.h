@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/report.h"
+
 namespace velt::test {
 
 // A fresh empty folder under the build tree, removed when the object goes.
@@ -27,6 +29,16 @@ struct RunResult {
 };
 // Runs a program with arguments (no shell), optionally in a working folder.
 RunResult run(const std::vector<std::string>& argv, const std::string& cwd = "");
+
+// Collects every report while it lives, then puts the previous sink back.
+struct Reports {
+  std::vector<std::string> texts;
+  ReportSink old;
+  Reports() {
+    old = setReportSink([this](int, const std::string& t) { texts.push_back(t); });
+  }
+  ~Reports() { setReportSink(old); }
+};
 
 void writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);
