@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kit/encoding.h"
-#include "script/compiler.h"
+#include "compiler/compiler.h"
 
 namespace {
 
@@ -48,21 +48,21 @@ struct ScriptSet {
       std::string utf8;
       for (int n = 0; n < kScenesPerScript; ++n) utf8 += scene(i, n);
       sources.push_back(velt::kit::toCp932(utf8));
-      lines += static_cast<long>(velt::script::splitSourceLines(sources.back()).size());
+      lines += static_cast<long>(velt::compiler::splitSourceLines(sources.back()).size());
     }
   }
 };
 
 void compileScriptSet(benchmark::State& state) {
   static const ScriptSet set;
-  velt::script::resetCompiler();
-  velt::script::loadGlobalDefinitions(velt::kit::toCp932("; _DEF\n#HERO\t太郎\n#HEROINE\t花子\n"));
-  velt::script::CompileOptions options;
+  velt::compiler::resetCompiler();
+  velt::compiler::loadGlobalDefinitions(velt::kit::toCp932("; _DEF\n#HERO\t太郎\n#HEROINE\t花子\n"));
+  velt::compiler::CompileOptions options;
   std::vector<uint8_t> image;
   size_t bytes = 0;
   for (auto _ : state) {
     for (const std::string& src : set.sources) {
-      if (!velt::script::compileSource("BENCH", src, options, image)) state.SkipWithError("failed");
+      if (!velt::compiler::compileSource("BENCH", src, options, image)) state.SkipWithError("failed");
       bytes += image.size();
     }
     benchmark::DoNotOptimize(bytes);
@@ -70,7 +70,7 @@ void compileScriptSet(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(set.lines);
   state.counters["lines_per_second"] =
       benchmark::Counter(static_cast<double>(set.lines), benchmark::Counter::kIsIterationInvariantRate);
-  if (velt::script::compiler.reportCount != 0) state.SkipWithError("the generated scripts reported");
+  if (velt::compiler::compiler.reportCount != 0) state.SkipWithError("the generated scripts reported");
 }
 BENCHMARK(compileScriptSet)->Unit(benchmark::kMillisecond);
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/report.h"
-#include "engine/settings.h"
-#include "engine/state.h"
+#include "core/report.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "graphics/graphics.h"
 #include "kit/encoding.h"
-#include "script/compiler.h"
+#include "compiler/compiler.h"
 #include "script/control_flow.h"
 #include "script/interpreter.h"
 #include "script/script_ops.h"
 #include "script/slot.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace {
 
@@ -50,20 +50,20 @@ int reports = 0;
 
 // A fresh engine life with the generated script open in slot 0; false if it did not compile.
 bool startEngine() {
-  engine::resetEngineState();
-  engine::resetSettings();
+  core::resetEngineState();
+  core::resetSettings();
   graphics::resetGraphics();
-  script::resetAllBanks();
+  core::resetAllBanks();
   script::resetSlots();
   script::resetCallStack();
   script::resetInterpreter();
-  engine::play.gameMode = engine::kModeScript;
+  core::play.gameMode = core::kModeScript;
   setReportSink([](int, const std::string&) { ++reports; });
   if (images.empty()) {
-    script::resetCompiler();
+    compiler::resetCompiler();
     std::vector<uint8_t> image;
-    if (!script::compileSource("BENCH", kit::toCp932(benchScript()), {}, image) ||
-        script::compiler.reportCount != 0)
+    if (!compiler::compileSource("BENCH", kit::toCp932(benchScript()), {}, image) ||
+        compiler::compiler.reportCount != 0)
       return false;
     images["BENCH"] = std::move(image);
   }
@@ -87,15 +87,15 @@ void stepMixedScript(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) script::stepScript(0);
     records += kBatch;
-    if (engine::play.gameMode != engine::kModeScript || engine::play.waitMode != 0 || reports != 0) {
+    if (core::play.gameMode != core::kModeScript || core::play.waitMode != 0 || reports != 0) {
       state.SkipWithError("the script stopped or reported");
       break;
     }
   }
-  benchmark::DoNotOptimize(script::vars.V[40]);
+  benchmark::DoNotOptimize(core::vars.V[40]);
   state.counters["records_per_second"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
-  state.counters["wraps"] = script::vars.V[40];
+  state.counters["wraps"] = core::vars.V[40];
   script::setScriptLoader({});
   setReportSink(nullptr);
 }

@@ -12,14 +12,14 @@
 #include <cstring>
 #include <map>
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "graphics/graphics.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 using namespace velt;
 using namespace velt::graphics;
-using script::S;
+using core::S;
 
 namespace {
 
@@ -47,11 +47,11 @@ int makePicture(int w, int h, uint32_t rgb, bool edge) {
 
 void buildScene(bool transitionRunning) {
   resetGraphics();
-  script::resetAllBanks();
-  engine::resetEngineState();
-  engine::process.screenWidth = kW;
-  engine::process.screenHeight = kH;
-  engine::play.gameMode = 1;
+  core::resetAllBanks();
+  core::resetEngineState();
+  core::process.screenWidth = kW;
+  core::process.screenHeight = kH;
+  core::play.gameMode = 1;
   kit::setGraphMode(kW, kH);
   S(16) = 60;
   for (int i = 0; i < 15; ++i) S(70 + i) = 100 + i * 50;
@@ -118,7 +118,7 @@ void BM_FullFrame(benchmark::State& state) {
   for (auto _ : state) {
     transition.type = 15;
     transition.counter = 128;  // keep the dissolve half way
-    engine::play.effectWait = 2;
+    core::play.effectWait = 2;
     composeFrame();
     benchmark::DoNotOptimize(kit::surface(kit::kBackBuffer)->pixels.data());
     ++frames;

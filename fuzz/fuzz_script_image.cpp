@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/report.h"
-#include "engine/settings.h"
-#include "engine/state.h"
+#include "core/report.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "graphics/graphics.h"
 #include "kit/kit.h"
-#include "script/compiler.h"
+#include "compiler/compiler.h"
 #include "script/control_flow.h"
 #include "script/interpreter.h"
 #include "script/script_ops.h"
 #include "script/slot.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace {
 
@@ -33,16 +33,16 @@ void freshEngine() {
     return true;
   }();
   (void)once;
-  engine::resetEngineState();
-  engine::resetSettings();
+  core::resetEngineState();
+  core::resetSettings();
   graphics::resetGraphics();
-  script::resetAllBanks();
+  core::resetAllBanks();
   script::resetSlots();
   script::resetCallStack();
   script::resetInterpreter();
-  engine::process.screenWidth = 640;
-  engine::process.screenHeight = 480;
-  engine::play.gameMode = engine::kModeScript;
+  core::process.screenWidth = 640;
+  core::process.screenHeight = 480;
+  core::play.gameMode = core::kModeScript;
   setReportSink([](int, const std::string&) {});
   // Blocking effects run their nested frames without drawing: only their counts matter here.
   graphics::setNestedFrame([] { return 0; });
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (why.empty()) __builtin_trap();  // a refusal always says why
     return 0;
   }
-  const std::string listing = script::disassembleImage(slot);
+  const std::string listing = compiler::disassembleImage(slot);
   if (slot.codeSize > 0 && listing.empty()) __builtin_trap();
 
   image = data;
@@ -72,15 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   script::slots.slot[0] = slot;
   script::slots.slot[0].name = "FUZZ";
   script::slots.slot[0].pc = 0;
-  for (int i = 0; i < kMaxSteps && engine::play.gameMode == engine::kModeScript; ++i) {
+  for (int i = 0; i < kMaxSteps && core::play.gameMode == core::kModeScript; ++i) {
     script::stepScript(0);
     // Answer every wait at once, as clicks would, so the run keeps going.
-    engine::play.waitMode = 0;
-    engine::play.sleepMs = 0;
-    if (engine::play.effectWait != 0) {
+    core::play.waitMode = 0;
+    core::play.sleepMs = 0;
+    if (core::play.effectWait != 0) {
       graphics::endTransition();
       graphics::composer.shakeType = 0;
-      engine::play.effectWait = 0;
+      core::play.effectWait = 0;
     }
   }
   graphics::resetGraphics();

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "commands.h"
-#include "engine/config_text.h"
-#include "engine/report.h"
-#include "engine/settings.h"
+#include "resources/config_text.h"
+#include "core/report.h"
+#include "core/settings.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
-#include "script/compiler.h"
+#include "compiler/compiler.h"
 
 namespace velt::tools {
 namespace {
@@ -71,7 +71,7 @@ bool readSource(const fs::path& path, std::string& out) {
   }
   std::string text(bytes.begin(), bytes.end());
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  const int bad = script::findInvalidLine(text, true);
+  const int bad = compiler::findInvalidLine(text, true);
   if (bad >= 0 || !kit::utf8ToCp932(text, out)) {
     std::fprintf(stderr, "%s(%d): not UTF-8 text, or a character that Shift-JIS cannot hold\n",
                  path.string().c_str(), bad < 0 ? 1 : bad + 1);
@@ -104,21 +104,21 @@ int cmdBuildGame(int argc, char** argv) {
   }
 
   // The game description first: the compiler takes two of its values.
-  std::array<uint8_t, engine::kConfigSize> config{};
+  std::array<uint8_t, core::kConfigSize> config{};
   const fs::path configText = src / "config.txt";
   if (fs::exists(configText, ec)) {
     std::vector<uint8_t> bytes;
-    std::vector<engine::ConfigError> errors;
+    std::vector<resources::ConfigError> errors;
     if (!kit::readFile(configText.string(), bytes)) {
       std::fprintf(stderr, "%s: cannot read the file\n", configText.string().c_str());
       return 1;
     }
-    if (!engine::configFromText(std::string(bytes.begin(), bytes.end()), config, errors)) {
+    if (!resources::configFromText(std::string(bytes.begin(), bytes.end()), config, errors)) {
       for (const auto& e : errors) std::fprintf(stderr, "%s(%d): %s\n", configText.string().c_str(), e.line, e.reason.c_str());
       return 1;
     }
   }
-  script::CompileOptions options;
+  compiler::CompileOptions options;
   options.textWaitMode = config[524];
   options.nameBracketMode = config[526];
 
@@ -136,15 +136,15 @@ int cmdBuildGame(int argc, char** argv) {
   std::string currentFile;
   ReportSink previous = setReportSink([&](int, const std::string& message) {
     ++failures;
-    std::fprintf(stderr, "%s(%d): %s\n", currentFile.c_str(), script::compiler.currentLine + 1,
+    std::fprintf(stderr, "%s(%d): %s\n", currentFile.c_str(), compiler::compiler.currentLine + 1,
                  kit::toUtf8(message).c_str());
   });
-  script::resetCompiler();
+  compiler::resetCompiler();
   if (!defs.empty()) {
     std::string text;
     currentFile = defs.front().string();
     if (readSource(defs.front(), text))
-      script::loadGlobalDefinitions(text);
+      compiler::loadGlobalDefinitions(text);
     else
       ++failures;
   }
@@ -157,7 +157,7 @@ int cmdBuildGame(int argc, char** argv) {
       continue;
     }
     std::vector<uint8_t> image;
-    if (script::compileSource(kit::toCp932(p.stem().string()), text, options, image))
+    if (compiler::compileSource(kit::toCp932(p.stem().string()), text, options, image))
       images.emplace_back(p.stem().string() + ".CMP", std::move(image));
   }
   setReportSink(std::move(previous));

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "commands.h"
-#include "engine/report.h"
+#include "core/report.h"
 #include "kit/encoding.h"
-#include "script/compiler.h"
+#include "compiler/compiler.h"
 
 namespace velt::tools {
 namespace {
 
 namespace fs = std::filesystem;
-using script::compiler;
+using compiler::compiler;
 
 bool readFile(const fs::path& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -91,7 +91,7 @@ bool sourceText(const std::string& name, std::string bytes, bool utf8, std::stri
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (utf8) {
     if (bytes.starts_with(kBom)) bytes.erase(0, kBom.size());
-    int bad = script::findInvalidLine(bytes, true);
+    int bad = compiler::findInvalidLine(bytes, true);
     if (bad >= 0) {
       reportSource(name, bad,
                    "not valid UTF-8 text, or a character that Shift-JIS cannot hold; nothing "
@@ -100,7 +100,7 @@ bool sourceText(const std::string& name, std::string bytes, bool utf8, std::stri
     }
     return kit::utf8ToCp932(bytes, out);
   }
-  int bad = script::findInvalidLine(bytes, false);
+  int bad = compiler::findInvalidLine(bytes, false);
   int utf8Line = -1;
   bool looksUtf8 = looksLikeUtf8(bytes, utf8Line);
   if (bad < 0 && !looksUtf8) {
@@ -153,7 +153,7 @@ int cmdCompile(int argc, char** argv) {
   }
   if (args.empty()) return usageError("no sources given");
 
-  script::CompileOptions options;
+  compiler::CompileOptions options;
   if (!configPath.empty()) {
     std::string config;
     if (!readFile(configPath, config)) {
@@ -205,7 +205,7 @@ int cmdCompile(int argc, char** argv) {
     std::fprintf(stderr, "%s(%d):(COMPILE) %s\n", kit::toUtf8(compiler.sourceName).c_str(),
                  compiler.currentLine + 1, kit::toUtf8(message).c_str());
   });
-  script::resetCompiler();
+  compiler::resetCompiler();
 
   // Global definitions from "_DEF" beside the first source; without it there are none.
   {
@@ -219,7 +219,7 @@ int cmdCompile(int argc, char** argv) {
       if (!readFile(e.path(), bytes))
         reportSource(e.path().string(), 0, "cannot read the definitions file");
       else if (sourceText(e.path().string(), std::move(bytes), utf8, text))
-        script::loadGlobalDefinitions(text);
+        compiler::loadGlobalDefinitions(text);
       break;
     }
   }
@@ -241,7 +241,7 @@ int cmdCompile(int argc, char** argv) {
     }
     if (!sourceText(name, std::move(bytes), utf8, text)) continue;
     std::vector<uint8_t> image;
-    if (!script::compileSource(kit::toCp932(name), text, options, image)) continue;
+    if (!compiler::compileSource(kit::toCp932(name), text, options, image)) continue;
     if (!writeFile(out, image)) {
       std::fprintf(stderr, "%s: cannot write the compiled image\n", out.string().c_str());
       ++reports;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands.h"
-#include "engine/config_text.h"
+#include "resources/config_text.h"
 #include "kit/kit.h"
 
 namespace velt::tools {
@@ -34,15 +34,15 @@ int cmdConfig(int argc, char** argv) {
     return 1;
   }
   if (dump) {
-    if (bytes.size() < static_cast<size_t>(engine::kConfigSize))
+    if (bytes.size() < static_cast<size_t>(core::kConfigSize))
       std::fprintf(stderr, "%s: %zu bytes, shorter than 4096; the rest reads as zero\n", in.c_str(), bytes.size());
-    std::string text = engine::configToText(bytes.data(), bytes.size());
+    std::string text = resources::configToText(bytes.data(), bytes.size());
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
-  std::array<uint8_t, engine::kConfigSize> config{};
-  std::vector<engine::ConfigError> errors;
-  if (!engine::configFromText(std::string(bytes.begin(), bytes.end()), config, errors)) {
+  std::array<uint8_t, core::kConfigSize> config{};
+  std::vector<resources::ConfigError> errors;
+  if (!resources::configFromText(std::string(bytes.begin(), bytes.end()), config, errors)) {
     for (const auto& e : errors) std::fprintf(stderr, "%s(%d): %s\n", in.c_str(), e.line, e.reason.c_str());
     return 1;
   }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "script/compiler.h"
+#include "compiler/compiler.h"
 #include "script/slot.h"
 
 namespace velt::tools {
@@ -28,7 +28,7 @@ int cmdDisasm(int argc, char** argv) {
     std::fprintf(stderr, "%s: not a compiled script image: %s\n", argv[0], why.c_str());
     return 1;
   }
-  std::string listing = script::disassembleImage(slot);
+  std::string listing = compiler::disassembleImage(slot);
   std::fwrite(listing.data(), 1, listing.size(), stdout);
   return 0;
 }

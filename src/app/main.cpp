@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "app/options.h"
-#include "engine/calls.h"
+#include "choices/choices.h"
 #include "engine/dump.h"
 #include "engine/frame.h"
-#include "engine/report.h"
+#include "core/report.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
 #include "resources/resources.h"
@@ -52,7 +52,10 @@ int main(int argc, char** argv) {
       if (cmd == "dump") {
         if (!engine::writeDump(args)) std::fprintf(stderr, "velt: cannot write the dump to %s\n", args.c_str());
       } else if (cmd == "choose") {
-        engine::calls::chooseItem(std::atoi(args.c_str()));
+        // "choose 0" (or any text that is not a number) takes the cancel branch.
+        const int n = std::atoi(args.c_str());
+        if (!choices::chooseItem(n))
+          reportError(kReportRuntime, "choose " + std::to_string(n) + ": no such item in an open menu");
       } else {
         std::fprintf(stderr, "velt: unknown input command \"%s\"\n", cmd.c_str());
       }

@@ -2,18 +2,30 @@
 // window menu, the play-state reset and the basic screen-mode switch.
 #include <cmath>
 #include <filesystem>
+#include <string>
 
-#include "engine/calls.h"
+#include "choices/choices.h"
+#include "script/interpreter.h"
+#include "core/screen.h"
+#include "engine/life.h"
+#include "graphics/graphics.h"
+#include "marks/marks.h"
+#include "sound/sound.h"
+#include "system/system.h"
+#include "text/text.h"
+#include "viewer/viewer.h"
 #include "engine/frame.h"
-#include "engine/settings.h"
-#include "engine/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace velt::engine {
 
-using script::S;
+using namespace velt::core;
+
+using core::S;
 
 std::string menuLabel(const char* utf8) { return kit::toCp932(utf8); }
 
@@ -28,6 +40,8 @@ const std::string& label(int which) {
 }
 enum { kQuit, kSave, kLoad, kSettings, kToTitle, kQuitGame, kEndRecollection, kStdSize, kMaximise };
 
+bool moviePlaying() { return graphics::composer.movieState >= 1 && graphics::composer.movieState <= 3; }
+
 bool keyDisabled(int k) { return settings.keyDisable[static_cast<size_t>(k)] != 0; }
 
 bool outsideGameScreen() { return input.mouseX >= process.screenWidth || input.mouseY >= process.screenHeight; }
@@ -36,9 +50,9 @@ bool outsideGameScreen() { return input.mouseX >= process.screenWidth || input.m
 void advanceClickWait() {
   if (play.waitMode == 1) {
     if (play.typingState != 0) {
-      calls::finishTyping();
+      text::finishTyping();
     } else {
-      calls::clearMessageWindow();
+      text::clearMessageWindow();
       play.waitMode = 0;
     }
   } else if (play.waitMode == 2) {
@@ -46,41 +60,38 @@ void advanceClickWait() {
   }
 }
 
+// The dropped script replaces the running one between steps: the drop may come in the
+// nested frame of an effect, under a record that is still running.
 void openDroppedScript(const std::string& path) {
   std::string stem = std::filesystem::path(path).stem().string();
-  resetPlayState();
-  play.gameMode = kModeScript;
-  calls::clearCallStack();
-  calls::openScript(kit::upperCp932(kit::toCp932(stem)), 0);
-  calls::applyMessageGeometry();
-  applyLayoutPresets();
+  request(kRequestDroppedScript, kit::upperCp932(kit::toCp932(stem)));
 }
 
 bool windowMenu() {
   if (kit::menuChosen(label(kSave))) {
-    calls::openSaveScreen(true);
+    system::openSaveScreen(true);
     return true;
   }
   if (kit::menuChosen(label(kLoad))) {
-    calls::openSaveScreen(false);
+    system::openSaveScreen(false);
     input.mouseButtons = 0;  // the release of the menu click is not a game click
     return true;
   }
   if (kit::menuChosen(label(kSettings))) {
-    calls::openConfigScreen();
+    system::openConfigScreen();
     return true;
   }
   if (play.gameMode != kModeIdle) {
     if (kit::menuChosen(label(kQuit)) || kit::menuChosen(label(kQuitGame))) {
-      calls::showConfirm(2);
+      system::showConfirm(2);
       return true;
     }
     if (kit::menuChosen(label(kEndRecollection))) {
-      calls::showConfirm(8);
+      system::showConfirm(8);
       return true;
     }
     if (kit::menuChosen(label(kToTitle))) {
-      calls::showConfirm(3);
+      system::showConfirm(3);
       return true;
     }
   }
@@ -91,7 +102,7 @@ bool windowMenu() {
     kit::setWindowScale(1.0);
   }
   if (kit::menuChosen(label(kMaximise))) {
-    calls::setScreenMode(2);
+    switchScreenMode(2);
     return true;
   }
   return false;
@@ -100,7 +111,7 @@ bool windowMenu() {
 void followWindowSize() {
   double mag = kit::windowScale();
   if (mag == process.windowScale) return;
-  if (process.screenMode == 2) calls::setScreenMode(0);
+  if (process.screenMode == 2) switchScreenMode(0);
   bool accept = true;
   if (process.windowSizing == 1) accept = false;
   if (process.windowSizing == 2 && mag < 1.0) accept = false;
@@ -133,7 +144,8 @@ bool inputDispatch() {
   // 5. Mouse position, in game pixels less the shake.
   int mx, my, sx, sy;
   kit::mousePosition(mx, my);
-  calls::shakeOffset(sx, sy);
+  sx = graphics::composer.shakeX;
+  sy = graphics::composer.shakeY;
   mx -= sx;
   my -= sy;
   if (!input.mouseSeen || mx != input.mouseX || my != input.mouseY || process.frameCount % 8 == 0) {
@@ -168,49 +180,49 @@ bool inputDispatch() {
 }
 
 bool pressHandler(int pressed) {
-  if (play.gameMode >= 1 && play.gameMode <= 5 && calls::systemPanelEnabled() && calls::systemPanelPress(pressed))
+  if (play.gameMode >= 1 && play.gameMode <= 5 && system::systemPanelEnabled() && system::systemPanelPress(pressed))
     return true;
   if (input.mouseY < 0) return false;  // over the menu strip
   if (play.confirmActive) {
-    calls::confirmPress(pressed);
+    system::confirmPress(pressed);
     return true;
   }
-  if (calls::moviePlaying()) {
-    if (S(28) != 1) calls::requestMovieStop();
+  if (moviePlaying()) {
+    if (S(28) != 1) graphics::composer.movieState = 4;
     return false;
   }
   if (play.effectWait == 1) {
-    if (calls::effectHasPicture()) {
+    if (graphics::transition.captured >= 0) {
       play.effectWait = 0;
-      if (calls::moviePlaying() && S(28) != 1) calls::requestMovieStop();
+      if (moviePlaying() && S(28) != 1) graphics::composer.movieState = 4;
     }
     return false;
   }
   if (play.effectWait == 2) {
     S(19) = 1;
-    calls::releaseEffectPicture();
+    graphics::endTransition();
     S(11) = 0;
     play.effectWait = 0;
     return true;
   }
   // A click cuts a sleep short unless the script forbids it.
   if (play.sleepMs != 0 && S(3) == 0) play.sleepMs = 0;
-  if ((pressed & 1) && play.keepVoiceOnAdvance == 0) calls::stopVoice();
+  if ((pressed & 1) && play.keepVoiceOnAdvance == 0) sound::stopVoice();
   switch (play.sysScreen) {
     case kScreenNone: break;
     case kScreenWindowHidden:
-      calls::showMessageWindow(500);
+      text::showMessageWindow(500);
       play.sysScreen = kScreenNone;
       return true;
-    case kScreenBacklog: calls::backlogClick(pressed); return true;
-    case kScreenScrollBack: calls::scrollBackClick(pressed); return true;
-    case kScreenConfig: calls::configClick(pressed); return true;
-    case kScreenSaveLoad: calls::saveLoadClick(pressed); return true;
+    case kScreenBacklog: systemScreen(kScreenBacklog).press(pressed); return true;
+    case kScreenScrollBack: systemScreen(kScreenScrollBack).press(pressed); return true;
+    case kScreenConfig: systemScreen(kScreenConfig).press(pressed); return true;
+    case kScreenSaveLoad: systemScreen(kScreenSaveLoad).press(pressed); return true;
     case kScreenTitleUnit: return true;
     case kScreenPanic:
       play.sysScreen = kScreenNone;
-      calls::resumePanicSound();
-      calls::releasePanicPicture();
+      sound::resumePanicSound();
+      text::releasePanicPicture();
       return true;
     default: return true;
   }
@@ -222,31 +234,31 @@ bool pressHandler(int pressed) {
         play.skipOn = 0;
         play.skipRequest = 0;
         S(8) = 0;
-        calls::refreshQuickButtons();
+        text::refreshQuickButtons();
         return true;
       }
       if (play.autoUnit != 0) {
         play.autoUnit = 0;
-        calls::refreshQuickButtons();
+        text::refreshQuickButtons();
         return true;
       }
-      if (calls::quickButtonPress(pressed)) return true;
+      if (text::quickButtonPress(pressed)) return true;
       break;
     case kModeChoice:
-      if (!calls::quickButtonPress(pressed)) calls::choicePress(pressed);
+      if (!text::quickButtonPress(pressed)) modeScreen(kModeChoice).press(pressed);
       return true;
-    case kModeClickMap: calls::clickMapPress(pressed); return true;
+    case kModeClickMap: modeScreen(kModeClickMap).press(pressed); return true;
     case kModeTitle:
     case kModeSpecial:
     case kModeIdle: return true;
-    case kModeViewer: calls::viewerClick(pressed); return true;
-    case kModeRoll: calls::rollClick(pressed); return true;
-    case kModeSelTree: calls::selTreeClick(pressed); return true;
+    case kModeViewer: modeScreen(kModeViewer).press(pressed); return true;
+    case kModeRoll: modeScreen(kModeRoll).press(pressed); return true;
+    case kModeSelTree: modeScreen(kModeSelTree).press(pressed); return true;
     default: break;  // 0 and 6 go on to the click waits
   }
   if (!(pressed & 1)) return false;
   switch (play.waitMode) {
-    case 0: calls::showWholeText(); return true;
+    case 0: text::showWholeText(); return true;
     case 1: advanceClickWait(); return true;
     case 2:
     case 3:
@@ -259,12 +271,12 @@ bool pressHandler(int pressed) {
 bool releaseHandler(int released) {
   int s = play.sysScreen;
   if (s == kScreenBacklog || s == kScreenConfig || s == kScreenTitleUnit) {
-    calls::releaseTo(1000 + s, released);
+    systemScreen(s).release(released);
     return true;
   }
   int m = play.gameMode;
   if (m == kModeScript || m == kModeTitle || m == kModeViewer || m == kModeSelTree) {
-    calls::releaseTo(m, released);
+    modeScreen(m).release(released);
     return m == kModeSelTree;
   }
   return false;
@@ -272,42 +284,46 @@ bool releaseHandler(int released) {
 
 void mouseMoveHandler() {
   if (play.confirmActive) {
-    calls::confirmMove();
+    system::confirmMove();
     return;
   }
-  calls::mouseMove();
+  // Hover belongs to the open system screen, else to the screen of the game mode.
+  if (play.sysScreen != kScreenNone)
+    systemScreen(play.sysScreen).move();
+  else
+    modeScreen(play.gameMode).move();
 }
 
 bool wheelHandler(int w) {
   if (play.confirmActive) return true;
   if (play.gameMode == kModeViewer) {
-    calls::viewerWheel(w);
+    modeScreen(kModeViewer).wheel(w);
     return true;
   }
   if (S(1) == 0) return false;  // not in a story
   switch (play.sysScreen) {
     case kScreenNone: break;
-    case kScreenBacklog: calls::backlogWheel(w); return true;
-    case kScreenScrollBack: calls::scrollBackWheel(w); return true;
-    case kScreenTitleUnit: calls::titleUnitWheel(w); return true;
+    case kScreenBacklog: systemScreen(kScreenBacklog).wheel(w); return true;
+    case kScreenScrollBack: systemScreen(kScreenScrollBack).wheel(w); return true;
+    case kScreenTitleUnit: systemScreen(kScreenTitleUnit).wheel(w); return true;
     default: return false;
   }
   if (play.gameMode >= kModeScript && play.gameMode <= kModeClickMap) {
     if (outsideGameScreen()) return false;
     if (w < 0) {
-      if (play.keepVoiceOnAdvance == 0) calls::stopVoice();
+      if (play.keepVoiceOnAdvance == 0) sound::stopVoice();
       advanceClickWait();
       return true;
     }
-    if (play.typingState == 0) calls::showWholeText();
+    if (play.typingState == 0) text::showWholeText();
     if (play.wheelOpensBacklog == 0)
-      calls::openScrollBack();
+      system::openScrollBack();
     else
-      calls::openBacklog();
+      system::openBacklog();
     return true;
   }
   if (play.gameMode == kModeTitle) {
-    calls::titleWheel(w);
+    modeScreen(kModeTitle).wheel(w);
     return true;
   }
   return false;
@@ -320,44 +336,44 @@ bool keyPress(int code) {
     case kit::kKeyEsc: pressHandler(2); return true;
     case kit::kKeyBackspace:
       if (!story) return false;
-      calls::quickBacklog();
+      system::openBacklog();
       return true;
     case kit::kKeyW:
       if (keyDisabled(0)) return false;
-      calls::setScreenMode(process.screenMode == 2 ? 0 : 2);
+      switchScreenMode(process.screenMode == 2 ? 0 : 2);
       return true;
     case kit::kKeyR:
       if (keyDisabled(3) || !story) return false;
-      calls::quickReplayVoice();
+      sound::replayVoice();
       return true;
     case kit::kKeyEnter:
     case kit::kKeyPadEnter: pressHandler(1); return true;
     case kit::kKeyCtrl:
     case kit::kKeyRCtrl:
-      calls::stopVoice();
+      sound::stopVoice();
       play.skipOn = 1;
       play.ctrlSkip = 1;
       S(8) = 1;
       return true;
     case kit::kKeyA:
       if (keyDisabled(2) || !story) return false;
-      calls::quickToggleAuto();
+      system::toggleAuto();
       return true;
     case kit::kKeyS:
       if (keyDisabled(1) || S(1) != 1) return false;
-      calls::quickSave();
+      system::quickSave();
       return true;
     case kit::kKeyL:
       if (keyDisabled(1)) return false;
-      calls::quickLoad();
+      system::quickLoad();
       return true;
     case kit::kKeySpace:
       if (!story) return false;
       if (play.sysScreen == kScreenWindowHidden) {
-        calls::showMessageWindow(500);
+        text::showMessageWindow(500);
         play.sysScreen = kScreenNone;
       } else if (S(14) != 0) {
-        calls::quickHideWindow();
+        system::hideWindow();
       }
       return true;
     case kit::kKeyUp:
@@ -370,16 +386,16 @@ bool keyPress(int code) {
       if (keyDisabled(5)) return false;
       if (play.sysScreen == kScreenScrollBack) {
         input.wheelDelta = 2;
-        calls::scrollBackWheel(2);
+        systemScreen(kScreenScrollBack).wheel(2);
       } else if (play.gameMode >= kModeScript && play.gameMode <= kModeClickMap) {
-        calls::openScrollBack();
+        system::openScrollBack();
       }
       return true;
     case kit::kKeyPgDn:
       if (keyDisabled(5)) return false;
       if (play.sysScreen == kScreenScrollBack) {
         input.wheelDelta = -2;
-        calls::scrollBackWheel(-2);
+        systemScreen(kScreenScrollBack).wheel(-2);
       }
       return true;
     default: return false;
@@ -419,25 +435,26 @@ void greySaveLoadItems() {
 }
 
 void resetPlayState() {
-  if (play.sysScreen != kScreenNone) calls::closeSystemScreen(play.sysScreen);
+  ++play.scriptGeneration;
+  if (play.sysScreen != kScreenNone) systemScreen(play.sysScreen).close();
   play.sysScreen = kScreenNone;
-  calls::clearLayers();
-  calls::stopAllSound();
-  calls::emptyStateStrings();
+  graphics::clearLayers();
+  sound::stopAll();
+  script::emptyStateStrings();
   if (S(1) == 2) {
-    calls::closeViewer();
+    viewer::close();
     S(1) = 0;
   }
   switch (play.gameMode) {
     case kModeChoice:
     case kModeClickMap:
-    case kModeTitle: calls::endGameMode(play.gameMode); break;
-    case kModeViewer: calls::closeViewer(); break;
+    case kModeTitle: modeScreen(play.gameMode).close(); break;
+    case kModeViewer: viewer::close(); break;
     default: break;
   }
   play.gameMode = kModeScript;
   play.waitMode = 0;
-  calls::clearMessageWindow();
+  text::clearMessageWindow();
 }
 
 void switchScreenMode(int mode) {

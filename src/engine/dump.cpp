@@ -4,14 +4,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/calls.h"
-#include "engine/settings.h"
-#include "engine/state.h"
+#include "core/serialize.h"
+#include "graphics/graphics.h"
+#include "script/control_flow.h"
+#include "script/interpreter.h"
+#include "script/script_ops.h"
+#include "script/slot.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace velt::engine {
+
+using namespace velt::core;
 namespace {
 
 std::vector<VarRange> dumpRanges;
@@ -44,9 +51,9 @@ struct BankInfo {
   int code;
   int count;
 };
-const BankInfo kBanks[] = {{'V', script::kCodeV, 10000}, {'B', script::kCodeB, 30000}, {'F', script::kCodeF, 10000},
-                           {'E', script::kCodeE, 1000},  {'D', script::kCodeD, 1000},  {'R', script::kCodeR, 1000},
-                           {'S', script::kCodeS, 1000},  {'L', script::kCodeL, 1000},  {'G', script::kCodeG, 100}};
+const BankInfo kBanks[] = {{'V', core::kCodeV, 10000}, {'B', core::kCodeB, 30000}, {'F', core::kCodeF, 10000},
+                           {'E', core::kCodeE, 1000},  {'D', core::kCodeD, 1000},  {'R', core::kCodeR, 1000},
+                           {'S', core::kCodeS, 1000},  {'L', core::kCodeL, 1000},  {'G', core::kCodeG, 100}};
 
 const BankInfo* bank(char c) {
   for (const auto& b : kBanks)
@@ -57,7 +64,7 @@ const BankInfo* bank(char c) {
 void addVar(std::string& out, bool& first, char letter, int n) {
   const BankInfo* b = bank(letter);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%s\"%c%d\": %d", first ? "" : ", ", letter, n, script::readVar(b->code + n));
+  std::snprintf(buf, sizeof buf, "%s\"%c%d\": %d", first ? "" : ", ", letter, n, core::readVar(b->code + n));
   out += buf;
   first = false;
 }
@@ -92,26 +99,43 @@ bool parseVarRanges(const std::string& text, std::vector<VarRange>& out, std::st
 
 void setDumpRanges(std::vector<VarRange> ranges) { dumpRanges = std::move(ranges); }
 
+namespace {
+
+// Writes every field a record's walk gives as "name": value.
+struct JsonFields {
+  std::string& out;
+  void operator()(const char* name, int& value) { out += std::string("\"") + name + "\": " + std::to_string(value) + ", "; }
+  void operator()(const char* name, double& value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "\"%s\": %.6f, ", name, value);
+    out += buf;
+  }
+  void operator()(const char* name, std::string& value) { out += std::string("\"") + name + "\": " + quote(value) + ", "; }
+};
+
+}  // namespace
+
 std::string dumpJson() {
-  calls::DumpInfo d;
-  calls::fillDump(d);
+  std::string out = "{";
+  JsonFields fields{out};
+  walkProcess(fields, process);
+  walkPlay(fields, play);
+  // The running script: slot 1 while a sub-script runs.
+  const int running = S(852) != 0 ? 1 : 0;
+  const script::ScriptSlot& s = script::slots.slot[static_cast<size_t>(running)];
   char buf[512];
-  std::snprintf(buf, sizeof buf,
-                "{\"frameCount\": %d, \"gameMode\": %d, \"sysScreen\": %d, \"waitMode\": %d, \"effectWait\": %d, "
-                "\"confirmActive\": %d, \"skipOn\": %d, \"autoUnit\": %d, \"typingState\": %d, \"sleepMs\": %d, "
-                "\"lagFrames\": %d, \"screenMode\": %d, \"windowScale\": %.6f, \"quitRequested\": %d, ",
-                process.frameCount, play.gameMode, play.sysScreen, play.waitMode, play.effectWait, play.confirmActive,
-                play.skipOn, play.autoUnit, play.typingState, play.sleepMs, process.lagFrames, process.screenMode,
-                process.windowScale, process.quitRequested);
-  std::string out = buf;
   std::snprintf(buf, sizeof buf, "\"script\": {\"name\": %s, \"pc\": %d, \"line\": %d, \"slot\": %d}, ",
-                quote(d.scriptName).c_str(), d.pc, d.line, d.slot);
+                quote(s.name).c_str(), s.pc, s.currentLine, running);
   out += buf;
-  std::snprintf(buf, sizeof buf, "\"callDepth\": %d, \"blockDepth\": %d, ", d.callDepth, d.blockDepth);
+  std::snprintf(buf, sizeof buf, "\"callDepth\": %d, \"blockDepth\": %d, ", script::callStack.depth,
+                script::callStack.blockDepth);
   out += buf;
-  out += "\"message\": " + quote(d.message) + ", \"speaker\": " + quote(d.speaker) + ", \"voice\": " + quote(d.voice) +
-         ", \"background\": " + quote(d.background) + ", \"sprites\": " + list(d.sprites) +
-         ", \"choices\": " + list(d.choices) + ", ";
+  walkTexts(fields, script::interp);
+  std::vector<std::string> sprites{"", "", ""};
+  for (size_t i = 0; i < sprites.size(); ++i)
+    if (static_cast<int>(i) < graphics::layers.layoutCount) sprites[i] = graphics::layers.sprites[i].name;
+  out += "\"background\": " + quote(graphics::layers.bg.name) + ", \"sprites\": " + list(sprites) +
+         ", \"choices\": " + list(script::offeredChoices()) + ", ";
   // The window menu as shown: "label" or "label (grey)".
   std::vector<std::string> menu;
   for (const auto& l : kit::menuLabels()) menu.push_back(kit::menuEnabled(l) ? l : l + " (grey)");
@@ -119,13 +143,13 @@ std::string dumpJson() {
   out += "\"vars\": {";
   bool first = true;
   for (int i = 0; i < 1000; ++i)
-    if (script::vars.S[static_cast<size_t>(i)] != 0) addVar(out, first, 'S', i);
+    if (core::vars.S[static_cast<size_t>(i)] != 0) addVar(out, first, 'S', i);
   for (int i = 0; i < 100; ++i)
-    if (script::vars.G[static_cast<size_t>(i)] != 0) addVar(out, first, 'G', i);
+    if (core::vars.G[static_cast<size_t>(i)] != 0) addVar(out, first, 'G', i);
   for (const auto& r : dumpRanges)
     for (int n = r.first; n <= r.last; ++n) {
-      if ((r.bank == 'S' && script::vars.S[static_cast<size_t>(n)] != 0) ||
-          (r.bank == 'G' && script::vars.G[static_cast<size_t>(n)] != 0))
+      if ((r.bank == 'S' && core::vars.S[static_cast<size_t>(n)] != 0) ||
+          (r.bank == 'G' && core::vars.G[static_cast<size_t>(n)] != 0))
         continue;  // already listed
       addVar(out, first, r.bank, n);
     }

@@ -1,14 +1,22 @@
 // The frame loop, one frame's work in its fixed order, and the script-running state machine.
 #include "engine/frame.h"
 
-#include "engine/calls.h"
-#include "engine/state.h"
+#include "core/screen.h"
+#include "engine/life.h"
+#include "graphics/graphics.h"
+#include "marks/marks.h"
+#include "sound/sound.h"
+#include "text/text.h"
+#include "viewer/viewer.h"
+#include "core/state.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace velt::engine {
 
-using script::S;
+using namespace velt::core;
+
+using core::S;
 
 void measureFrame() {
   kit::frameWorkDone();
@@ -34,53 +42,56 @@ void frameLoop() {
 }
 
 void frameStep() {
-  if (!inputDispatch()) {
-    calls::soundUpdate();
+  const bool consumed = inputDispatch();
+  // What the input asked for (a dropped script) happens here, never in a nested frame.
+  serviceRequests();
+  if (!consumed) {
+    sound::update();
     if (play.sleepMs != 0) {
       play.sleepMs -= 16;
       play.sleepMs -= 16 * process.lagFrames;
       if (play.sleepMs < 0) play.sleepMs = 0;
     } else if (play.effectWait == 0 && play.confirmActive == 0) {
-      if (play.sysScreen == 0 && play.prevSysScreen != 0) calls::refreshQuickButtons();
+      if (play.sysScreen == 0 && play.prevSysScreen != 0) text::refreshQuickButtons();
       play.prevSysScreen = play.sysScreen;
       switch (play.sysScreen) {
         case kScreenWindowHidden:
         case kScreenScrollBack:
         case kScreenSaveLoad: break;
-        case kScreenBacklog: calls::backlogUpdate(); break;
-        case kScreenConfig: calls::configUpdate(); break;
-        case kScreenTitleUnit: calls::titleUnitUpdate(); break;
+        case kScreenBacklog:
+        case kScreenConfig:
+        case kScreenTitleUnit: systemScreen(play.sysScreen).update(); break;
         default:
           switch (play.gameMode) {
             case kModeScript:
               runScriptState();
-              calls::mangaUpdate();
+              marks::update();
               break;
-            case kModeChoice: calls::mangaUpdate(); break;
-            case kModeTitle: calls::titleUpdate(); break;
-            case kModeViewer: calls::viewerUpdate(); break;
+            case kModeChoice: marks::update(); break;
+            case kModeTitle:
+            case kModeViewer: modeScreen(play.gameMode).update(); break;
             case kModeStepped:
               if (play.waitMode == 0)
-                calls::interpreterStep();
+                interpreterStep();
               else if (play.waitMode == 1 && play.skipOn)
                 play.waitMode = 0;
               break;
             case kModeRoll:
-              if (calls::rollRunsScript()) calls::interpreterStep();
-              calls::rollUpdate();
+              if (marks::rollRunsScript()) interpreterStep();
+              marks::rollUpdate();
               break;
             default: break;
           }
       }
     }
   }
-  calls::composeFrame();
+  graphics::composeFrame();
 }
 
 void runScriptState() {
   if (play.skipOn) {
     if (play.waitMode == 1) {
-      calls::clearMessageWindow();
+      text::clearMessageWindow();
       play.waitMode = 0;
     } else if (play.waitMode == 2) {
       play.waitMode = 0;
@@ -89,7 +100,7 @@ void runScriptState() {
   switch (play.waitMode) {
     case 0:
       for (;;) {
-        int r = calls::interpreterStep();
+        int r = interpreterStep();
         if (play.stepGrant != 0) {
           --play.stepGrant;
           play.stepStop = 0;
@@ -118,21 +129,21 @@ void runScriptState() {
       if (play.typingState == 0 && play.autoUnit != 0 && play.autoCountdown != 0) {
         --play.autoCountdown;
         // Auto mode waits for the voice to end.
-        if (play.autoCountdown == 0 && calls::voicePlaying()) play.autoCountdown = 1;
+        if (play.autoCountdown == 0 && sound::voicePlaying()) play.autoCountdown = 1;
         if (play.autoCountdown == 0) {
-          if (play.waitMode == 1) calls::clearMessageWindow();
+          if (play.waitMode == 1) text::clearMessageWindow();
           play.waitMode = 0;
         }
       }
       break;
     case 3:
-      if (!calls::voicePlaying()) play.waitMode = 0;
+      if (!sound::voicePlaying()) play.waitMode = 0;
       break;
     case 4:
-      if (!calls::effectPlaying()) play.waitMode = 0;
+      if (!sound::effectPlaying()) play.waitMode = 0;
       break;
     case 5:
-      if (!calls::voicePlaying() && !calls::effectPlaying()) play.waitMode = 0;
+      if (!sound::voicePlaying() && !sound::effectPlaying()) play.waitMode = 0;
       break;
     default: break;
   }
@@ -141,15 +152,15 @@ void runScriptState() {
 int nestedFrame() {
   process.frameStartMs = kit::clockMs();
   inputDispatch();
-  calls::soundUpdate();
-  calls::composeFrame();
+  sound::update();
+  graphics::composeFrame();
   measureFrame();
   kit::present();
   return process.lagFrames;
 }
 
 int nestedFrameLight() {
-  calls::soundUpdate();
+  sound::update();
   measureFrame();
   kit::present();
   return process.lagFrames;

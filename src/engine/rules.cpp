@@ -4,9 +4,12 @@
 #include <climits>
 
 #include "kit/encoding.h"
+#include "resources/resources.h"
+#include "script/script_ops.h"
 #include "script/slot.h"
 
 namespace velt::engine {
+
 
 Rules rules;
 
@@ -162,6 +165,14 @@ int findDefinition(const std::vector<std::string>& defs, std::string_view header
   for (size_t i = 0; i < defs.size(); ++i)
     if (kit::upperCp932(defs[i]) == wanted) return static_cast<int>(i);
   return -1;
+}
+
+void loadRuleFiles() {
+  resources::settings.isRuleLine = [](const std::string& name) {
+    return findDefinition(rules.charDefs, name) >= 0 || findDefinition(rules.bgDefs, name) >= 0;
+  };
+  if (resources::findScript("_SPRSET") && script::openScript("_SPRSET", 1) == 0) expandRules(0);
+  if (resources::findScript("_BGSET") && script::openScript("_BGSET", 1) == 0) expandRules(1);
 }
 
 }  // namespace velt::engine

@@ -28,6 +28,10 @@ void resetRules();
 void expandRules(int mode);
 void expandRules(int mode, const script::ScriptSlot& slot);
 
+// Reads "_SPRSET" and "_BGSET" from the script archive and expands them; a game without
+// rule files simply has no character or background rules.
+void loadRuleFiles();
+
 // Index of the definition line "#NAME" (given with its "#"), ignoring letter case; -1 if absent.
 int findDefinition(const std::vector<std::string>& defs, std::string_view header);
 

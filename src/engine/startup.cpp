@@ -4,17 +4,28 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "engine/calls.h"
+#include "engine/life.h"
+#include "engine/rules.h"
+#include "graphics/graphics.h"
+#include "resources/resources.h"
+#include "script/script_ops.h"
+#include "script/slot.h"
+#include "sound/sound.h"
+#include "system/system.h"
+#include "text/text.h"
+#include "viewer/viewer.h"
 #include "engine/frame.h"
-#include "engine/settings.h"
-#include "engine/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace velt::engine {
 
-using script::S;
+using namespace velt::core;
+
+using core::S;
 
 namespace {
 
@@ -91,7 +102,7 @@ void startup() {
   // 5. The install medium counts only on a CD or DVD.
   if (!kit::isOpticalMedia(kit::toUtf8(process.paths.mediaDir))) process.paths.mediaDir.clear();
   // 6.
-  calls::loadGlobalSave();
+  system::loadGlobalSave();
   // 7. Shift held at start leaves full screen for good.
   if (kit::keyHeld(kit::kKeyShift) || kit::keyHeld(kit::kKeyRShift)) {
     process.screenMode = 0;
@@ -105,59 +116,63 @@ void startup() {
   if (process.screenMode != 0) {
     int mode = process.screenMode;
     process.screenMode = 0;
-    calls::setScreenMode(mode);
+    switchScreenMode(mode);
   }
   // 9.
   process.paths.tempDir = kit::tempDir();
   // 10. Without sound the game runs silent.
-  calls::initSound();
+  sound::init();
   // 11.
   std::string why;
-  if (calls::openArchives(why)) {
+  if (resources::openArchives(process.paths.workDir, process.paths.mediaDir, &why)) {
     kit::messageBox(why, settings.gameTitle);
     process.quitRequested = 1;
     return;
   }
   // 12.
-  calls::createTextWorkLists();
-  calls::createScriptSlots();
-  calls::loadSystemTexts();
-  calls::loadLayoutFile();
-  calls::fillSettingsFromDefaults();
+  text::createWorkLists();
+  script::resetSlots();
+  system::loadSystemTexts();
+  system::loadLayoutFile();
+  system::fillSettingsFromDefaults();
   // 13.
-  if (!calls::openScript("_START", 0)) {
+  if (script::openScript("_START", 0) != 0) {
     kit::messageBox(kit::toCp932(u8"起動に必要なファイルがみつかりません。"), settings.gameTitle);
     process.quitRequested = 1;
     return;
   }
   // 14.-15.
-  calls::prepareGlyphWork();
-  calls::markLayerHandlesEmpty();
-  calls::loadWindowParts();
+  text::prepareGlyphWork();
+  graphics::resetGraphics();
+  applyGraphicsSettings();
+  text::loadWindowParts();
   // 16.-19.
   buildJapaneseFontList();
   chooseFonts();
-  calls::prepareFontCache();
+  text::prepareFontCache();
   // 20.-24.
-  calls::loadViewerDefinitions();
-  calls::createSurfaces(false);
+  viewer::loadDefinitions();
+  graphics::createSurfaces(false);
   play.gameMode = kModeScript;
-  calls::resetGameState();
-  calls::buildSystemFont();
-  calls::loadRuleFiles();
+  resetGameState();
+  text::buildSystemFont();
+  loadRuleFiles();
 }
 
 void shutdownEngine() {
   if (process.screenMode == 1) {
-    calls::setScreenMode(0);
+    switchScreenMode(0);
     writeGameInt("CFG_SCR", 1);  // the next start is full screen again
   }
-  calls::writeGlobalSave();
-  calls::shutdownSubsystems();
+  system::writeGlobalSave();
+  sound::shutdown();
+  text::shutdown();
+  resources::removeExtractionFolder();
   kit::shutdown();
 }
 
 int runPlayer() {
+  resetEngineLife();
   // One player at a time; a second start ends at once, without a word.
   if (!kit::acquireInstanceLock(kInstanceName)) return 0;
   if (loadSettings()) {
@@ -166,7 +181,7 @@ int runPlayer() {
   }
   prepareWindow();
   startup();
-  kit::setRestoreCallback([] { calls::createSurfaces(true); });
+  kit::setRestoreCallback([] { graphics::createSurfaces(true); });
   if (!process.quitRequested) frameLoop();
   shutdownEngine();
   kit::releaseInstanceLock();

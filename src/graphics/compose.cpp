@@ -3,16 +3,18 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_local.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace velt::graphics {
 
-using script::G;
-using script::S;
+using namespace velt::core;
+
+using core::G;
+using core::S;
 
 namespace {
 
@@ -68,7 +70,7 @@ void updateShake() {
       if (--c.shakeLeft <= 0) {
         c.shakeLeft = 0;
         c.shakeType = 0;
-        engine::play.effectWait = 0;
+        core::play.effectWait = 0;
       }
     }
   }
@@ -273,7 +275,7 @@ bool drawStoryScene() {
     drawSceneLayers(ox, oy);
   }
   (void)reused;
-  if (engine::play.sysScreen != 2) {
+  if (core::play.sysScreen != 2) {
     if (hooks.drawMessageWindow) {
       hooks.drawMessageWindow(ox, oy);
     } else if (S(14) != 0) {
@@ -282,8 +284,8 @@ bool drawStoryScene() {
     kit::setBlendMode(kit::kBlendAlpha, 255);
     drawObjects(3);
     if (S(18) == 2) drawOverlay(ox, oy);
-    if (engine::play.sysScreen == 3) return false;
-    if (engine::play.gameMode == 2 && hooks.drawChoices) hooks.drawChoices(ox, oy);
+    if (core::play.sysScreen == 3) return false;
+    if (core::play.gameMode == 2 && hooks.drawChoices) hooks.drawChoices(ox, oy);
   }
   return true;
 }
@@ -354,9 +356,9 @@ void drawBorders() {
 
 }  // namespace
 
-int gameWidth() { return engine::process.screenWidth; }
-int gameHeight() { return engine::process.screenHeight; }
-bool skipMode() { return engine::play.skipOn != 0; }
+int gameWidth() { return core::process.screenWidth; }
+int gameHeight() { return core::process.screenHeight; }
+bool skipMode() { return core::play.skipOn != 0; }
 
 void startMovieSequence(const std::string& name) {
   composer.movieName = name;
@@ -387,7 +389,7 @@ void drawFace(int ox, int oy) {
 int composeFrame() {
   kit::resetDrawState();
   kit::setBlendMode(kit::kBlendAlpha, 255);
-  const engine::Play& play = engine::play;
+  const core::Play& play = core::play;
   // The story scene clears the screen itself (or overwrites it with the kept scene).
   bool story = composer.movieState == 0 && play.sysScreen != 7 &&
                !(play.gameMode == 3 || play.gameMode == 4 || play.gameMode == 5 || play.gameMode == 7 ||
@@ -425,21 +427,21 @@ int composeFrame() {
     kit::setBlendMode(kit::kBlendAlpha, 255);
   }
   drawBorders();
-  engine::process.lagFrames = 0;
+  core::process.lagFrames = 0;
   return 0;
 }
 
 void effectWaitLoop() {
-  while (engine::play.effectWait != 0) {
+  while (core::play.effectWait != 0) {
     // A wait with no effect behind it would never end.
     if (transition.type == 0 && composer.shakeType == 0) {
-      engine::play.effectWait = 0;
+      core::play.effectWait = 0;
       break;
     }
     if (hooks.soundUpdate) hooks.soundUpdate();
     composeFrame();
     if (hooks.present) hooks.present();
-    ++engine::process.frameCount;
+    ++core::process.frameCount;
   }
 }
 

@@ -209,6 +209,13 @@ void setRuleLists(const RuleLists& lists);
 // ---------------------------------------------------------------------------------------
 
 void resetGraphics();               // start-up state; frees every picture it holds
+// Registers the interpreter's handlers of the layer and effect commands.
+void registerCommands();
+// Sprites, objects and the face off the screen (the play-state reset).
+void clearLayers();
+// The picture refresh of jumps and MEMCLR: reload pictures when a colour filter changed,
+// then re-make every drawable.
+void pictureRefresh();
 void createSurfaces(bool restore);  // start-up: empty the image cache; restore: re-make drawables
 int composeFrame();                 // draws the frame into the back buffer; 0
 void effectWaitLoop();              // runs frames while an effect holds the script

@@ -1,17 +1,19 @@
 // The image cache, the three small drawable caches, name preparation and the pixel routines.
 #include <algorithm>
 
-#include "engine/report.h"
+#include "core/report.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_local.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace velt::graphics {
 
-using script::S;
-using script::G;
+using namespace velt::core;
+
+using core::S;
+using core::G;
 
 ImageCache imageCache;
 Layers layers;

@@ -2,18 +2,20 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/report.h"
-#include "engine/state.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_local.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace velt::graphics {
 
-using script::G;
-using script::S;
+using namespace velt::core;
+
+using core::G;
+using core::S;
 
 namespace {
 
@@ -413,7 +415,7 @@ void cmdSpr(const std::vector<std::string>& given, int effect) {
   layers.layoutCount = n;
   bumpGeneration();
   startTransition(effect);
-  if (engine::play.effectWait != 0) engine::play.effectWait = 3;
+  if (core::play.effectWait != 0) core::play.effectWait = 3;
 }
 
 void cmdClrs(int effect) {
@@ -712,7 +714,7 @@ void restoreLayers(bool flag) {
   bumpGeneration();
   if (!flag) return;
   if (hooks.restoreScreen) hooks.restoreScreen(flag);
-  int mode = engine::play.gameMode;
+  int mode = core::play.gameMode;
   if (mode != 1 && mode != 2 && mode != 6) return;
   bg.baseImage = -1;
   bg.baseKey.clear();
@@ -724,9 +726,9 @@ void restoreLayers(bool flag) {
     std::vector<std::string> names;
     for (int q = 0; q < layers.layoutCount; ++q)
       names.push_back(layers.sprites[q].imageCount ? layers.sprites[q].name : std::string());
-    int wait = engine::play.effectWait;
+    int wait = core::play.effectWait;
     cmdSpr(names, -1);
-    engine::play.effectWait = wait;
+    core::play.effectWait = wait;
   } else if (layers.layoutCount == -1) {
     rebuildFreeSprites();
   }

@@ -2,16 +2,18 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_local.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace velt::graphics {
 
-using script::G;
-using script::S;
+using namespace velt::core;
+
+using core::G;
+using core::S;
 
 namespace {
 
@@ -61,13 +63,13 @@ void freeTransition() {
 
 void endTransition() {
   transition.type = 0;
-  engine::play.effectWait = 0;
+  core::play.effectWait = 0;
   freeTransition();
   S(11) = 0;
 }
 
 void startTransition(int effect) {
-  engine::Play& play = engine::play;
+  core::Play& play = core::play;
   if (effect == 4) {
     play.stepStop = 1;
     play.stepGrant = 0;
@@ -103,7 +105,7 @@ void startTransition(int effect) {
 }
 
 bool scriptWaitsForEffect() {
-  int policy = S(12), wait = engine::play.effectWait;
+  int policy = S(12), wait = core::play.effectWait;
   if (policy == 0) return wait != 0;
   if (policy == 1) return wait != 0 && wait < 3;
   return false;
@@ -173,7 +175,7 @@ void drawIris(int r, bool outside) {
 
 void drawTransition() {
   Transition& t = transition;
-  int k = engine::process.lagFrames + 1;
+  int k = core::process.lagFrames + 1;
   int W = gameWidth(), H = gameHeight();
   int ox = composer.screenOriginX, oy = composer.screenOriginY;
   int old = t.captured;
@@ -378,9 +380,9 @@ void cmdMfade(int timeMs, const std::string& name) {
   transition.type = 126;
   transition.counter = transition.total = timeMs;
   if (timeMs <= 0) transition.counter = transition.total = 1;
-  engine::play.effectWait = 2 - S(3);
-  engine::play.stepGrant = 0;
-  engine::play.stepStop = 1;
+  core::play.effectWait = 2 - S(3);
+  core::play.stepGrant = 0;
+  core::play.stepStop = 1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -397,7 +399,7 @@ void cmdShake(int n, int amplitude, int duration) {
   c.shakeLeft = std::max(steps, 2);
   c.shakeInitial = c.shakeLeft;
   c.shakeSub = 0;
-  engine::play.effectWait = 1;
+  core::play.effectWait = 1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -430,7 +432,7 @@ void cmdSpriteMove(int kind, int p, int timeMs, int x, int y) {
   int a = moveFrames(timeMs);
   if (a > 0) {
     int dx = (ex - sx) / a, dy = (ey - sy) / a;
-    engine::process.lagFrames = 0;
+    core::process.lagFrames = 0;
     for (int l = 0; l < a;) {
       offX = dx * l + sx;
       offY = dy * l + sy;
@@ -460,7 +462,7 @@ void cmdObjectMove(int kind, int slot, int timeMs, int x, int y) {
   if (a > 0) {
     // Positions are whole pixels; the steps keep 8 fraction bits so slow moves still move.
     int dx = (ex - sx) * 256 / a, dy = (ey - sy) * 256 / a;
-    engine::process.lagFrames = 0;
+    core::process.lagFrames = 0;
     for (int l = 0; l < a;) {
       o.fields[1] = (dx * l + sx * 256) / 256;
       o.fields[2] = (dy * l + sy * 256) / 256;

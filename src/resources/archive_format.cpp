@@ -1,7 +1,7 @@
 // The byte layout of the engine's archives: header, index records, and the writer's layout.
 #include "resources/archive_format.h"
 
-#include "engine/bytes.h"
+#include "core/bytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "engine/report.h"
+#include "core/report.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
 #include "resources/resources.h"

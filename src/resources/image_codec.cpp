@@ -1,7 +1,7 @@
 // The engine's compressed image format: dictionary, run-length and byte-delta stages.
 #include "resources/image_codec.h"
 
-#include "engine/bytes.h"
+#include "core/bytes.h"
 
 #include <algorithm>
 #include <cstring>

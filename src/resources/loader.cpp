@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "engine/report.h"
+#include "core/report.h"
 #include "kit/encoding.h"
 #include "kit/jpeg.h"
 #include "kit/kit.h"

@@ -5,6 +5,7 @@
 
 namespace velt::script {
 
+
 // Order is the matching order: an earlier keyword wins ("GAMEINIT" before "GAME"), and a
 // keyword ending with a blank needs that blank ("BG " does not match "BGKEEP").
 const CommandInfo kCommandTable[] = {

@@ -3,24 +3,23 @@
 
 #include <algorithm>
 
-#include "engine/frame.h"
-#include "engine/report.h"
-#include "engine/settings.h"
-#include "engine/state.h"
-#include "graphics/graphics.h"
+#include "core/report.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "kit/encoding.h"
 #include "script/commands.h"
 #include "script/expression.h"
-#include "script/pending_ops.h"
 #include "script/readmarks.h"
 #include "script/script_ops.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace velt::script {
 
+using namespace velt::core;
+
 namespace {
 
-using engine::play;
+using core::play;
 
 void report(const std::string& text) { reportError(kReportRuntime, text); }
 std::string jp(const char8_t* utf8) { return kit::toCp932(utf8); }
@@ -53,13 +52,13 @@ StepEnd opJump(Record& r, int& work) {
   const int kind = r.u8();
   const std::string text = r.readStr();
   if (!r.ok) return kEndOrdinary;
-  if (kind == 0) pictureRefresh();
+  if (kind == 0) request(kRequestPictureRefresh);
   if (S(1) == 2) {
-    viewer::leaveReplay();
+    request(kRequestLeaveReplay);
     return kEndYield;
   }
   if (jumpToScript(text, false) == 0 && r.slot == 0) work = slots.slot[0].pc;
-  engine::applyLayoutPresets();
+  core::applyLayoutPresets();
   return kEndOrdinary;
 }
 
@@ -68,7 +67,7 @@ StepEnd opCall(Record& r, int& work) {
   if (!r.ok) return kEndOrdinary;
   if (r.slot == 0) slots.slot[0].pc = work;
   if (jumpToScript(text, true) == 0 && r.slot == 0) work = slots.slot[0].pc;
-  engine::applyLayoutPresets();
+  core::applyLayoutPresets();
   return kEndOrdinary;
 }
 
@@ -92,7 +91,7 @@ StepEnd opReturn(Record&, int& work) {
     return kEndZero;
   }
   if (callStack.depth == 1 && S(1) == 2) {
-    viewer::leaveReplay();
+    request(kRequestLeaveReplay);
     return kEndYield;
   }
   interp.saveThumbnail.clear();
@@ -192,7 +191,6 @@ StepEnd opLeaveChoice(Record& r, int& work) {
 // ---- choice blocks ----
 
 StepEnd opChoiceHeader(Record& r, int& work) {
-  text::clearShownSpeaker();
   int v = 0;
   std::string mapName;
   if (r.opcode == kOpSelect) {
@@ -284,25 +282,20 @@ StepEnd opChoiceHeader(Record& r, int& work) {
     return kEndZero;
   }
   (void)work;
-  if (r.opcode == kOpClickMap)
-    choices::openClickMap(mapName);
-  else
-    choices::openChoiceMenu();
+  // The menu opens between steps; until it is picked from, the story waits in its mode.
+  if (r.opcode == kOpClickMap) {
+    play.gameMode = kModeClickMap;
+    request(kRequestClickMap, mapName);
+  } else {
+    play.gameMode = kModeChoice;
+    request(kRequestChoiceMenu);
+  }
   return kEndYield;
 }
 
 }  // namespace
 
-bool isFlowOpcode(int op) {
-  switch (op) {
-    case kOpBlockOpen: case kOpBlockClose: case kOpChoiceItem: case 26: case 27: case 28:
-    case 29: case 30: case 31: case 32: case kOpSelect: case kOpClickMap: case 40: case 41:
-    case kOpSwitch: case 49: case 50: case kOpCjmp: case 67: case 89: case 108:
-      return true;
-    default:
-      return false;
-  }
-}
+namespace {
 
 StepEnd runFlowRecord(Record& r, int& work) {
   switch (r.opcode) {
@@ -331,35 +324,35 @@ StepEnd runFlowRecord(Record& r, int& work) {
     case kOpCjmp: return opChoiceHeader(r, work);
     case 40:
       resetGameBanks();
-      system::newGameReset();
+      request(kRequestNewGame);
       return kEndOrdinary;
     case 49:
       setEFlag(999);
-      system::writeSystemData();
-      engine::resetPlayState();
-      pictureRefresh();
+      request(kRequestBackToTitle);
       return kEndYield;
     case 50:
-      system::writeSystemData();
-      system::openExitPanel();
+      request(kRequestExitPanel);
       return kEndYield;
     case 89:
-      pictureRefresh();
+      request(kRequestPictureRefresh);
       return kEndOrdinary;
     case 108: return opCall2(r, work);
     default: return kEndOrdinary;
   }
 }
 
-void pictureRefresh() {
-  using namespace graphics;
-  if (S(15) != imageCache.filterTone || S(26) != imageCache.filterNegative) flushImageCache();
-  restoreLayers(true);
+}  // namespace
+
+void registerFlowCommands() {
+  for (int op : {int(kOpBlockOpen), int(kOpBlockClose), int(kOpChoiceItem), 26, 27, 28, 29, 30, 31, 32,
+                 int(kOpSelect), int(kOpClickMap), 40, 41, int(kOpSwitch), 49, 50, int(kOpCjmp), 67, 89, 108})
+    setCommandHandler(op, runFlowRecord);
 }
+
 
 std::vector<std::string> offeredChoices() {
   const int mode = play.gameMode;
-  if (mode != engine::kModeChoice && mode != engine::kModeClickMap) return {};
+  if (mode != core::kModeChoice && mode != core::kModeClickMap) return {};
   const int depth = callStack.blockDepth;
   if (depth < 1 || depth >= kChoiceLevels) return {};
   const ChoiceLevel& level = interp.choices[static_cast<size_t>(depth)];
@@ -371,7 +364,7 @@ namespace {
 bool resumeAt(int body) {
   ScriptSlot& slot = slots.slot[S(852) != 0 ? 1 : 0];
   slot.pc = body;
-  play.gameMode = engine::kModeScript;
+  play.gameMode = core::kModeScript;
   return true;
 }
 
@@ -386,7 +379,7 @@ bool chooseOffered(int n) {
 bool chooseCancel() {
   const int mode = play.gameMode;
   const int depth = callStack.blockDepth;
-  if ((mode != engine::kModeChoice && mode != engine::kModeClickMap) || depth < 1 || depth >= kChoiceLevels)
+  if ((mode != core::kModeChoice && mode != core::kModeClickMap) || depth < 1 || depth >= kChoiceLevels)
     return false;
   const int target = interp.choices[static_cast<size_t>(depth)].cancelTarget;
   return target > 0 && resumeAt(target);

@@ -9,16 +9,9 @@
 
 namespace velt::script {
 
-// Opcodes handled here.
-bool isFlowOpcode(int opcode);
-
-// Runs a flow record. `work` is the position the running slot goes on from (set to the
-// record after this one by the caller); handlers move it.
-StepEnd runFlowRecord(Record& r, int& work);
-
-// The picture refresh of jumps and MEMCLR: reload pictures when a colour filter changed,
-// then re-make every drawable.
-void pictureRefresh();
+// Registers the handlers of the flow commands (jumps, calls, blocks, choice blocks, the
+// commands that reset or end the game).
+void registerFlowCommands();
 
 // The offered items of the open choice menu (current block depth).
 std::vector<std::string> offeredChoices();

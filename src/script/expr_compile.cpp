@@ -3,10 +3,11 @@
 #include <string>
 
 #include "kit/encoding.h"
-#include "script/compiler.h"
+#include "core/report.h"
 #include "script/expression.h"
 
 namespace velt::script {
+
 namespace {
 
 enum ExprByte : uint8_t {
@@ -148,6 +149,28 @@ size_t compileExpression(std::string_view text, std::vector<uint8_t>& out) {
   }
   out.push_back(kExprEnd);
   return i < n ? i : n;
+}
+
+int bankVariableCode(char bank, int64_t number) {
+  struct Bank {
+    char letter;
+    int base;
+    int low, high;
+  };
+  static const Bank kBanks[] = {{'V', 0, 0, 9999},        {'B', 10000, 0, 29999},
+                                {'F', 40000, 0, 9999},    {'E', 50000, 0, 999},
+                                {'D', 51000, 0, 999},     {'R', 52000, 0, 999},
+                                {'S', 53000, 0, 999},     {'L', 54000, 0, 99},
+                                {'G', 55000, 0, 99},      {'Q', 55100, 1, 1900}};
+  for (const Bank& b : kBanks) {
+    if (b.letter != bank) continue;
+    if (number < b.low || number > b.high) {
+      reportError(kReportCompile, kit::toCp932("変数範囲外 ") + bank + std::to_string(number));
+      return kBadVariableCode;
+    }
+    return b.base + static_cast<int>(number);
+  }
+  return kBadVariableCode;
 }
 
 }  // namespace velt::script

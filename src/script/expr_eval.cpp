@@ -1,13 +1,15 @@
 // Evaluation of expression code: conditions and assignments, left to right without precedence.
 #include <cstdint>
 
-#include "engine/report.h"
+#include "core/report.h"
 #include "kit/encoding.h"
 #include "script/expression.h"
 #include "script/slot.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace velt::script {
+
+using namespace velt::core;
 
 namespace {
 

@@ -15,6 +15,11 @@ constexpr uint8_t kExprEnd = 255;
 // `text` were consumed. Out-of-range variables are reported as compile reports.
 size_t compileExpression(std::string_view text, std::vector<uint8_t>& out);
 
+// The code of variable `number` of bank `bank` ('V', 'B', ... 'Q'). Out-of-range references
+// are reported and get kBadVariableCode, which reads and writes as out of range.
+int bankVariableCode(char bank, int64_t number);
+constexpr int kBadVariableCode = 60000;
+
 enum EvalMode { kEvalStatement = 0, kEvalCondition = 1 };
 
 // Evaluates the expression code at code[pos] and leaves pos just after its end mark.

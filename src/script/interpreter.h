@@ -40,27 +40,27 @@ struct Interpreter {
   int debugFlag = 0;
   int watchOn = 0;
   std::array<int, kWatchEntries> watch{};  // variable code + 1, 0 unused
+  std::string clickMapName;   // the click map a CLICKMAP block opens
   // Records run in the current frame and the frame they were counted for (headless cap).
   int stepsThisFrame = 0;
   int stepFrame = -1;
 };
 extern Interpreter interp;
 void resetInterpreter();
+// The texts the interpreter keeps, walked for the dump and saving (see core/serialize.h).
+template <class V>
+void walkTexts(V& v, Interpreter& in) {
+  v("message", in.message);
+  v("speaker", in.speaker);
+  v("voice", in.voice);
+}
+
+// The texts the interpreter keeps for the window, the backlog and saving start afresh.
+void emptyStateStrings();
 
 // One record of `slot` (slot 1 instead while a CALL2 runs): 1 ends this frame's run,
 // 0 goes on.
 int stepScript(int slot);
-
-// Movie volume from the settings G90 (movie) and G93 (master): 0 when silent, else
-// 120 v + 6280 in hundredths of a decibel.
-int movieVolume();
-
-// The movie commands' file: the name upper-cased without one leading "!"; a name that does
-// not hold ".MPG" is a movie resource, extracted to a playable file ("" when missing).
-std::string moviePath(const std::string& name);
-// A movie opened as a picture (background movies, transitions) at the movie volume; -1
-// for an empty name or a failure.
-int openMovieAsPicture(const std::string& name);
 
 // Stops the running script after a report: the play state becomes 0, the screen stays.
 void stopScript(const std::string& reason);
@@ -90,5 +90,30 @@ struct Record {
 
 // How a record's work ended.
 enum StepEnd { kEndOrdinary, kEndYield, kEndZero, kEndStopped };
+
+// The work of one opcode. `work` is the position the running slot goes on from (the record
+// after this one unless the handler moves it).
+using CommandHandler = StepEnd (*)(Record& r, int& work);
+
+// Every subsystem registers the commands it owns at the start of an engine life; an opcode
+// nobody registered is a record without work of its own. A mode handler takes the opcode
+// instead while gameMode is `mode` (the roll mode takes the story's text and pictures).
+void setCommandHandler(int opcode, CommandHandler handler);
+void setModeCommandHandler(int mode, int opcode, CommandHandler handler);
+void clearCommandHandlers();
+// The interpreter's own commands: control flow, assignments, labels, waits, read flags.
+void registerCommands();
+
+// A subsystem that holds the story (a window opening, a running effect, a movie, a mark
+// that takes the script) registers a check; the script does not move while one answers
+// true. Checks are kept until clearStepHolds().
+void addStepHold(bool (*holds)());
+void clearStepHolds();
+
+// Whether skip mode is on, and auto mode's countdown for a wait after c characters.
+bool skipping();
+void setAutoCountdown(int c);
+// "NAME: what (record at POS, line N)" for reports about a record.
+std::string describe(const Record& r, const char* what);
 
 }  // namespace velt::script

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "script/slot.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace velt::script {
+
+using namespace velt::core;
 
 MarkHooks markHooks;
 
@@ -53,7 +55,7 @@ int checkReadMark(int slot) {
   auto markRead = [&] {
     if (hasMarks) setReadMark(n);
   };
-  engine::Play& play = engine::play;
+  core::Play& play = core::play;
   const int wasRead = S(809);
 
   if (S(22) != 0) markRead();

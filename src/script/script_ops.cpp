@@ -3,13 +3,15 @@
 
 #include <algorithm>
 
-#include "engine/report.h"
-#include "engine/state.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "kit/encoding.h"
 #include "script/slot.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace velt::script {
+
+using namespace velt::core;
 
 CallStack callStack;
 
@@ -99,7 +101,7 @@ int jumpToScript(std::string_view text, bool call) {
     const int i = findLabel(0, label);
     if (i >= 0) story.pc = story.labelOffsets[static_cast<size_t>(i)];
   }
-  engine::play.waitMode = 0;
+  core::play.waitMode = 0;
   return 0;
 }
 

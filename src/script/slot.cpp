@@ -3,9 +3,10 @@
 
 #include <cstring>
 
-#include "engine/bytes.h"
+#include "core/bytes.h"
 
 namespace velt::script {
+
 
 Slots slots;
 

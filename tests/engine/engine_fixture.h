@@ -7,27 +7,27 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/settings.h"
-#include "engine/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 #include "support/test_support.h"
 
 namespace velt::test {
 
 // A fresh engine in this process with the headless kit and its settings folder in `dir`.
 inline void freshEngine(const std::string& configDir, int width = 800, int height = 600) {
-  engine::resetEngineState();
-  engine::resetSettings();
-  script::resetAllBanks();
+  core::resetEngineState();
+  core::resetSettings();
+  core::resetAllBanks();
   kit::Options o;
   o.headless = true;
   o.configDir = configDir;
   kit::configure(o);
   kit::setGraphMode(width, height);
-  engine::process.screenWidth = width;
-  engine::process.screenHeight = height;
-  engine::play.gameMode = engine::kModeScript;
+  core::process.screenWidth = width;
+  core::process.screenHeight = height;
+  core::play.gameMode = core::kModeScript;
 }
 
 // Makes a playable game folder: _CONFIG.VLT from `config` (velt-tool config text), the

@@ -6,9 +6,9 @@
 
 using namespace velt;
 using namespace velt::test;
-using engine::play;
-using engine::process;
-using script::S;
+using core::play;
+using core::process;
+using core::S;
 
 namespace {
 
@@ -79,11 +79,11 @@ TEST_F(Frame, ClicksOnClickWaits) {
   EXPECT_EQ(play.waitMode, 0);
   // Outside the game screen a click does not advance.
   play.waitMode = 2;
-  engine::input.mouseX = 900;
+  core::input.mouseX = 900;
   EXPECT_FALSE(engine::pressHandler(1));
   EXPECT_EQ(play.waitMode, 2);
   // A right press alone is not a click on the text.
-  engine::input.mouseX = 10;
+  core::input.mouseX = 10;
   EXPECT_FALSE(engine::pressHandler(2));
   EXPECT_EQ(play.waitMode, 2);
   // Skip mode: the click turns skipping off instead of advancing.
@@ -135,13 +135,13 @@ TEST_F(Frame, KeyTableWithDisableFlags) {
       {kit::kKeyCtrl, -1, 0, true},       {kit::kKeyShift, -1, 1, false}, {44, -1, 1, false},
   };
   for (const auto& c : cases) {
-    engine::settings.keyDisable.fill(0);
-    if (c.disable >= 0) engine::settings.keyDisable[static_cast<size_t>(c.disable)] = 1;
+    core::settings.keyDisable.fill(0);
+    if (c.disable >= 0) core::settings.keyDisable[static_cast<size_t>(c.disable)] = 1;
     S(1) = c.s1;
     EXPECT_EQ(engine::keyPress(c.key), c.consumed) << "key " << c.key << " K" << c.disable << " S1=" << c.s1;
   }
   // A confirmation box takes every key, and nothing happens.
-  engine::settings.keyDisable.fill(0);
+  core::settings.keyDisable.fill(0);
   play.confirmActive = 1;
   process.screenMode = 0;
   EXPECT_TRUE(engine::keyPress(kit::kKeyW));
@@ -157,7 +157,7 @@ TEST_F(Frame, KeysMoveScreenModeAndWindow) {
   EXPECT_EQ(process.screenMode, 0);
   // Space shows a hidden window again.
   S(1) = 1;
-  play.sysScreen = engine::kScreenWindowHidden;
+  play.sysScreen = core::kScreenWindowHidden;
   engine::keyPress(kit::kKeySpace);
   EXPECT_EQ(play.sysScreen, 0);
 }
@@ -208,7 +208,7 @@ TEST_F(Frame, WindowMenuItemsAndGreying) {
     EXPECT_EQ(kit::menuLabels(), expect) << "S1=" << c.s1;
     EXPECT_EQ(kit::menuEnabled(cp("セーブ")), c.saveEnabled);
     EXPECT_EQ(kit::menuEnabled(cp("ロード")), c.saveEnabled);
-    EXPECT_EQ(engine::input.stdSizeItemShown, c.scale != 1.0);
+    EXPECT_EQ(core::input.stdSizeItemShown, c.scale != 1.0);
   }
   // Full screen and maximised windows have no menu.
   process.screenMode = 2;
@@ -226,7 +226,7 @@ TEST_F(Frame, MenuChoicesAreConsumedInOrder) {
   // Quit items are ignored while gameMode is 8.
   process.screenMode = 0;
   engine::buildWindowMenu(true);
-  play.gameMode = engine::kModeIdle;
+  play.gameMode = core::kModeIdle;
   kit::menuChoose(cp("ゲーム終了"));
   EXPECT_FALSE(engine::inputDispatch());
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/config_text.h"
+#include "resources/config_text.h"
 #include "engine_fixture.h"
 #include "kit/encoding.h"
 
@@ -38,14 +38,14 @@ TEST(Settings, SizeCodesAndStoredSize) {
   } cases[] = {{0, 999, 999, 640, 480},  {1, 999, 999, 800, 600},  {2, 1, 1, 1024, 768},
                {3, 1, 1, 1280, 720},     {4, 960, 540, 960, 540},  {9, 320, 240, 320, 240}};
   for (const auto& c : cases) {
-    engine::resetEngineState();
+    core::resetEngineState();
     std::vector<uint8_t> b(4096);
     b[520] = static_cast<uint8_t>(c.code);
     put16(b, 512, c.storedW);
     put16(b, 514, c.storedH);
-    engine::parseConfig(b.data(), b.size());
-    EXPECT_EQ(engine::process.screenWidth, c.w) << "size code " << c.code;
-    EXPECT_EQ(engine::process.screenHeight, c.h) << "size code " << c.code;
+    core::parseConfig(b.data(), b.size());
+    EXPECT_EQ(core::process.screenWidth, c.w) << "size code " << c.code;
+    EXPECT_EQ(core::process.screenHeight, c.h) << "size code " << c.code;
   }
 }
 
@@ -57,24 +57,24 @@ TEST(Settings, ShortFileReadsZeroFilledAndRegistryPlaceFallsBack) {
   putText(b, 64, "ゲーム");
   kit::writeFile(dir.file("_CONFIG.VLT"), b.data(), b.size());
   Cwd cwd(dir.path());
-  ASSERT_FALSE(engine::loadSettings());
-  EXPECT_EQ(engine::process.screenWidth, 640);  // size code 0 from the zero fill
-  EXPECT_EQ(engine::settings.regKeyName, "FallbackKey");
-  EXPECT_EQ(engine::settings.regSection, kit::toCp932("ゲーム"));
-  EXPECT_EQ(engine::gameKey(), "Software\\FallbackKey");
-  EXPECT_EQ(engine::settings.choiceGap, 20);
-  EXPECT_EQ(engine::settings.values1584[0], 256);
-  EXPECT_EQ(engine::settings.slotsPerRow, 2);
-  EXPECT_EQ(engine::settings.slotRows, 5);
-  EXPECT_EQ(engine::settings.current[11], 127);
-  EXPECT_EQ(engine::settings.current[12], 100);
+  ASSERT_FALSE(core::loadSettings());
+  EXPECT_EQ(core::process.screenWidth, 640);  // size code 0 from the zero fill
+  EXPECT_EQ(core::settings.regKeyName, "FallbackKey");
+  EXPECT_EQ(core::settings.regSection, kit::toCp932("ゲーム"));
+  EXPECT_EQ(core::gameKey(), "Software\\FallbackKey");
+  EXPECT_EQ(core::settings.choiceGap, 20);
+  EXPECT_EQ(core::settings.values1584[0], 256);
+  EXPECT_EQ(core::settings.slotsPerRow, 2);
+  EXPECT_EQ(core::settings.slotRows, 5);
+  EXPECT_EQ(core::settings.current[11], 127);
+  EXPECT_EQ(core::settings.current[12], 100);
 }
 
 TEST(Settings, MissingDescriptionFails) {
   ScratchDir dir("settings");
   freshEngine(dir.file("cfg"));
   Cwd cwd(dir.path());
-  EXPECT_TRUE(engine::loadSettings());
+  EXPECT_TRUE(core::loadSettings());
 }
 
 TEST(Settings, RegistryValuesAndNames) {
@@ -93,13 +93,13 @@ TEST(Settings, RegistryValuesAndNames) {
   kit::regWriteInt(key, "Sec", "FONT_ADJ", -2);
   kit::regWriteString(key, "Sec", "NAME1", kit::toCp932("花子"));
   Cwd cwd(dir.path());
-  ASSERT_FALSE(engine::loadSettings());
-  EXPECT_EQ(engine::process.screenMode, 2);
-  EXPECT_EQ(engine::settings.soundGlobal, 3);
-  EXPECT_EQ(engine::process.fontSize, 18);
-  EXPECT_EQ(engine::settings.animSafe, 10);
-  EXPECT_EQ(engine::settings.nameChanged, 1);
-  EXPECT_EQ(script::S(6), 1);
+  ASSERT_FALSE(core::loadSettings());
+  EXPECT_EQ(core::process.screenMode, 2);
+  EXPECT_EQ(core::settings.soundGlobal, 3);
+  EXPECT_EQ(core::process.fontSize, 18);
+  EXPECT_EQ(core::settings.animSafe, 10);
+  EXPECT_EQ(core::settings.nameChanged, 1);
+  EXPECT_EQ(core::S(6), 1);
 }
 
 TEST(Settings, GameSetDirAutoChangesIntoItsFolder) {
@@ -110,29 +110,29 @@ TEST(Settings, GameSetDirAutoChangesIntoItsFolder) {
   std::vector<uint8_t> b(4096);
   b[520] = 1;
   kit::writeFile(sub + "/_CONFIG.VLT", b.data(), b.size());
-  kit::regWriteString(engine::kEngineKey, engine::kEngineSection, "GAME_SET_DIR", kit::toCp932("自動"));
+  kit::regWriteString(core::kEngineKey, core::kEngineSection, "GAME_SET_DIR", kit::toCp932("自動"));
   Cwd cwd(dir.path());
-  ASSERT_FALSE(engine::loadSettings());
+  ASSERT_FALSE(core::loadSettings());
   EXPECT_EQ(std::filesystem::current_path().string(), std::filesystem::path(sub).string());
-  EXPECT_EQ(engine::process.screenWidth, 800);
+  EXPECT_EQ(core::process.screenWidth, 800);
 }
 
 TEST(Settings, FirstTextColourBlackMeansDefaults) {
-  engine::resetSettings();
+  core::resetSettings();
   std::vector<uint8_t> b(4096);
   b[1824 + 4] = 0x12;  // second colour set, first left black
-  engine::parseConfig(b.data(), b.size());
-  EXPECT_EQ(engine::settings.textColours[1], 0xFF000012u);  // alpha forced at load
-  engine::applyDefaultTextColours();
-  EXPECT_EQ(engine::settings.textColours[0], 0xFFFFFFFFu);
-  EXPECT_EQ(engine::settings.textColours[1], 0xFFC0C0C0u);
-  EXPECT_EQ(engine::settings.textColours[7], 0xFFFFFF00u);
+  core::parseConfig(b.data(), b.size());
+  EXPECT_EQ(core::settings.textColours[1], 0xFF000012u);  // alpha forced at load
+  core::applyDefaultTextColours();
+  EXPECT_EQ(core::settings.textColours[0], 0xFFFFFFFFu);
+  EXPECT_EQ(core::settings.textColours[1], 0xFFC0C0C0u);
+  EXPECT_EQ(core::settings.textColours[7], 0xFFFFFF00u);
 
   b[1824] = 0x01;  // a first colour that is not black keeps all eight
-  engine::parseConfig(b.data(), b.size());
-  engine::applyDefaultTextColours();
-  EXPECT_EQ(engine::settings.textColours[0], 0xFF000001u);
-  EXPECT_EQ(engine::settings.textColours[1], 0xFF000012u);
+  core::parseConfig(b.data(), b.size());
+  core::applyDefaultTextColours();
+  EXPECT_EQ(core::settings.textColours[0], 0xFF000001u);
+  EXPECT_EQ(core::settings.textColours[1], 0xFF000012u);
 }
 
 TEST(Settings, LayoutPresets) {
@@ -145,24 +145,24 @@ TEST(Settings, LayoutPresets) {
       {1, 2, 123, 123, 0, 0},     // pixels
   };
   for (const auto& c : cases) {
-    engine::resetEngineState();
-    script::resetAllBanks();
+    core::resetEngineState();
+    core::resetAllBanks();
     std::vector<uint8_t> b(4096);
     b[520] = static_cast<uint8_t>(c.sizeCode);
     b[704] = static_cast<uint8_t>(c.mode);
     put16(b, 706, c.value);
-    engine::parseConfig(b.data(), b.size());
-    engine::applyLayoutPresets();
-    EXPECT_EQ(script::S(70), c.s70) << "mode " << c.mode;
-    EXPECT_EQ(script::S(71), c.s71) << "mode " << c.mode;
-    EXPECT_EQ(script::S(84), c.s84) << "mode " << c.mode;
-    EXPECT_EQ(script::S(55), 0);
-    EXPECT_EQ(script::S(174), 255);
+    core::parseConfig(b.data(), b.size());
+    core::applyLayoutPresets();
+    EXPECT_EQ(core::S(70), c.s70) << "mode " << c.mode;
+    EXPECT_EQ(core::S(71), c.s71) << "mode " << c.mode;
+    EXPECT_EQ(core::S(84), c.s84) << "mode " << c.mode;
+    EXPECT_EQ(core::S(55), 0);
+    EXPECT_EQ(core::S(174), 255);
   }
 }
 
 TEST(Settings, LayoutRectsAndVoicePrefixes) {
-  engine::resetSettings();
+  core::resetSettings();
   std::vector<uint8_t> b(4096);
   put16(b, 760 + 8 * 3, 10);  // entry 3
   put16(b, 760 + 8 * 3 + 6, 40);
@@ -172,14 +172,14 @@ TEST(Settings, LayoutRectsAndVoicePrefixes) {
   put16(b, 1216, 1);                      // group 0 flag, first rect whole
   for (int k = 0; k < 4; ++k) put16(b, 1218 + 2 * k, 1);
   put16(b, 1776, 7);  // entry 228 on, 229 off
-  engine::parseConfig(b.data(), b.size());
-  const auto& r = engine::settings.layoutRects;
+  core::parseConfig(b.data(), b.size());
+  const auto& r = core::settings.layoutRects;
   EXPECT_EQ(r[3].x, 10);
   EXPECT_EQ(r[3].height, 40);
   EXPECT_TRUE(r[32].enabled);
-  EXPECT_EQ(engine::settings.voicePrefixes[0], "CV");
+  EXPECT_EQ(core::settings.voicePrefixes[0], "CV");
   EXPECT_FALSE(r[33].enabled);
-  EXPECT_EQ(engine::settings.voicePrefixes[1], "");
+  EXPECT_EQ(core::settings.voicePrefixes[1], "");
   EXPECT_TRUE(r[48].enabled);
   EXPECT_FALSE(r[49].enabled);
   EXPECT_TRUE(r[228].enabled);
@@ -188,8 +188,8 @@ TEST(Settings, LayoutRectsAndVoicePrefixes) {
 
 TEST(ConfigText, RoundTripAndErrors) {
   std::array<uint8_t, 4096> b{};
-  std::vector<engine::ConfigError> errors;
-  ASSERT_TRUE(engine::configFromText("title = \"星空\"\nsize_code = 4\nscreen_width = 960\n"
+  std::vector<resources::ConfigError> errors;
+  ASSERT_TRUE(resources::configFromText("title = \"星空\"\nsize_code = 4\nscreen_width = 960\n"
                                      "face_offset = -3, 4\ntext_colours = 0xFF8000\nrect_230 = 1,2,3,4\n",
                                      b, errors));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[64])), kit::toCp932("星空"));
@@ -201,10 +201,10 @@ TEST(ConfigText, RoundTripAndErrors) {
   EXPECT_EQ(b[1826], 0xFF);
   EXPECT_EQ(b[750], 4);
   std::array<uint8_t, 4096> again{};
-  ASSERT_TRUE(engine::configFromText(engine::configToText(b.data(), b.size()), again, errors));
+  ASSERT_TRUE(resources::configFromText(resources::configToText(b.data(), b.size()), again, errors));
   EXPECT_EQ(again, b);
 
-  EXPECT_FALSE(engine::configFromText("size_code = 256\nnope = 1\ntitle = " + std::string(70, 'x') +
+  EXPECT_FALSE(resources::configFromText("size_code = 256\nnope = 1\ntitle = " + std::string(70, 'x') +
                                           "\nfont_size = ten\nkey_disable = 1,1,1,1,1,1,1\n",
                                       b, errors));
   ASSERT_EQ(errors.size(), 5u);

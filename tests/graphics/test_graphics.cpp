@@ -3,17 +3,17 @@
 
 #include <map>
 
-#include "engine/report.h"
-#include "engine/state.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "graphics/graphics.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 using namespace velt;
 using namespace velt::graphics;
-using script::G;
-using script::S;
+using core::G;
+using core::S;
 
 namespace {
 
@@ -38,11 +38,11 @@ class Graphics : public ::testing::Test {
 
   void start(int backW, int backH, int gameW, int gameH) {
     resetGraphics();
-    script::resetAllBanks();
-    engine::resetEngineState();
-    engine::process.screenWidth = gameW;
-    engine::process.screenHeight = gameH;
-    engine::play.gameMode = 1;
+    core::resetAllBanks();
+    core::resetEngineState();
+    core::process.screenWidth = gameW;
+    core::process.screenHeight = gameH;
+    core::play.gameMode = 1;
     kit::setGraphMode(backW, backH);
     hooks = Hooks{};
     settings = Settings{};
@@ -71,7 +71,7 @@ class Graphics : public ::testing::Test {
   // Frames until the running effect lets the script go on.
   int framesUntilDone(int limit = 1000) {
     int n = 0;
-    while (engine::play.effectWait != 0 && n < limit) {
+    while (core::play.effectWait != 0 && n < limit) {
       composeFrame();
       ++n;
     }
@@ -145,9 +145,9 @@ TEST_F(Graphics, FreeSpriteZoomedAroundItsCentre) {
 
 TEST_F(Graphics, ShakeDecaysOverThreeFramesPerStep) {
   cmdShake(0, 10, 80);
-  EXPECT_EQ(engine::play.effectWait, 1);
+  EXPECT_EQ(core::play.effectWait, 1);
   std::vector<int> seen;
-  for (int f = 0; f < 30 && engine::play.effectWait != 0; ++f) {
+  for (int f = 0; f < 30 && core::play.effectWait != 0; ++f) {
     composeFrame();
     seen.push_back(composer.shakeX);
   }
@@ -162,8 +162,8 @@ TEST_F(Graphics, BackgroundFadeTakesEightFrames) {
   cmdBg("SFFF", -1);
   composeFrame();
   cmdBg("S000", 1);
-  EXPECT_EQ(engine::play.effectWait, 2);
-  EXPECT_EQ(engine::play.stepStop, 1);
+  EXPECT_EQ(core::play.effectWait, 2);
+  EXPECT_EQ(core::play.stepStop, 1);
   composeFrame();
   EXPECT_EQ(px(10, 10), 0xF0F0F0u);  // the old screen, still whole
   composeFrame();
@@ -196,23 +196,23 @@ TEST_F(Graphics, TimedFadesAndMaskFades) {
   S(11) = 2;
   cmdBg("S000", 14);
   endTransition();
-  EXPECT_EQ(engine::play.effectWait, 0);
+  EXPECT_EQ(core::play.effectWait, 0);
   EXPECT_EQ(S(11), 0);
 }
 
 TEST_F(Graphics, TransitionsSkippedOrFreeOfWait) {
-  engine::play.skipOn = 1;
+  core::play.skipOn = 1;
   cmdBg("S000", 1);
-  EXPECT_EQ(engine::play.effectWait, 0);
+  EXPECT_EQ(core::play.effectWait, 0);
   S(3) = 1;
   cmdBg("SFFF", 1);
-  EXPECT_EQ(engine::play.effectWait, 1);
-  engine::play.skipOn = 0;
+  EXPECT_EQ(core::play.effectWait, 1);
+  core::play.skipOn = 0;
   S(3) = 0;
-  engine::play.effectWait = 3;
+  core::play.effectWait = 3;
   S(12) = 1;
   EXPECT_FALSE(scriptWaitsForEffect());
-  engine::play.effectWait = 2;
+  core::play.effectWait = 2;
   EXPECT_TRUE(scriptWaitsForEffect());
   S(12) = 2;
   EXPECT_FALSE(scriptWaitsForEffect());

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/report.h"
+#include "core/report.h"
 #include "kit/jpeg.h"
 #include "kit/kit.h"
 #include "resources/image_codec.h"

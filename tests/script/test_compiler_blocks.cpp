@@ -7,6 +7,7 @@
 #include "test_compiler_fixture.h"
 
 using namespace velt::script;
+using namespace velt::compiler;
 using namespace velt::script::testing;
 
 namespace {

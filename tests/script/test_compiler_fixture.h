@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/report.h"
+#include "core/report.h"
 #include "kit/encoding.h"
 #include "script/commands.h"
-#include "script/compiler.h"
+#include "compiler/compiler.h"
 #include "script/slot.h"
 
 namespace velt::script::testing {
+
+using namespace velt::compiler;
 
 struct Record {
   int pos;

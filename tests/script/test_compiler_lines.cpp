@@ -1,9 +1,11 @@
 // Compiled bytes of single source lines: every line kind and every command's payload.
 #include <gtest/gtest.h>
 
+#include "script/expression.h"
 #include "test_compiler_fixture.h"
 
 using namespace velt::script;
+using namespace velt::compiler;
 using namespace velt::script::testing;
 
 namespace {

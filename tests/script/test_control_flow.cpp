@@ -4,7 +4,7 @@
 namespace velt::script::testing {
 namespace {
 
-using engine::play;
+using core::play;
 
 class Flow : public Story {};
 
@@ -26,7 +26,7 @@ TEST_F(Flow, JmpToAMissingScriptGoesOn) {
   runToWait();
   EXPECT_EQ(V(1), 1);
   EXPECT_TRUE(reported("NOWHERE"));
-  EXPECT_EQ(play.gameMode, engine::kModeScript);
+  EXPECT_EQ(play.gameMode, core::kModeScript);
 }
 
 TEST_F(Flow, JmpWithLabel) {
@@ -46,7 +46,7 @@ TEST_F(Flow, CallAndReturnRestoreTheBlockDepth) {
   EXPECT_EQ(V(4), 0);
   EXPECT_EQ(callStack.depth, 0);
   EXPECT_EQ(callStack.blockDepth, 0);
-  EXPECT_EQ(play.gameMode, engine::kModeScript);
+  EXPECT_EQ(play.gameMode, core::kModeScript);
 }
 
 TEST_F(Flow, ReturnYields) {
@@ -65,7 +65,7 @@ TEST_F(Flow, GoInsideNestedBlocksOfACalledScript) {
   runToWait();
   EXPECT_EQ(V(1), 1);  // the depth the call was made at
   EXPECT_EQ(V(2), 1);
-  EXPECT_EQ(play.gameMode, engine::kModeScript);
+  EXPECT_EQ(play.gameMode, core::kModeScript);
 }
 
 TEST_F(Flow, GoToAMissingLabelGoesOn) {
@@ -78,7 +78,7 @@ TEST_F(Flow, GoToAMissingLabelGoesOn) {
 TEST_F(Flow, EndAtCallDepthZeroStopsTheScript) {
   start("A", "!V1=1\n");
   runToWait();
-  EXPECT_EQ(play.gameMode, engine::kModeNone);
+  EXPECT_EQ(play.gameMode, core::kModeNone);
   EXPECT_TRUE(reported(U(u8"ネストエラーでリターンできない")));
 }
 
@@ -89,7 +89,7 @@ TEST_F(Flow, ChainInsideACallForgetsTheCaller) {
   runToWait();
   EXPECT_EQ(V(1), 1);
   EXPECT_EQ(V(2), 0);
-  EXPECT_EQ(play.gameMode, engine::kModeNone);
+  EXPECT_EQ(play.gameMode, core::kModeNone);
   EXPECT_TRUE(reported(U(u8"ネストエラーでリターンできない")));
 }
 
@@ -101,7 +101,7 @@ TEST_F(Flow, BlockCloseWithoutOpenStops) {
   s.codeSize = static_cast<int>(s.code.size());
   s.pc = 0;
   step();
-  EXPECT_EQ(play.gameMode, engine::kModeNone);
+  EXPECT_EQ(play.gameMode, core::kModeNone);
   EXPECT_EQ(callStack.blockDepth, 0);
   EXPECT_TRUE(reported(U(u8"ブロックネストエラー。停止します。")));
 }
@@ -157,7 +157,7 @@ TEST_F(Flow, ConditionsAndBlocks) {
     runToWait();
     EXPECT_EQ(V(2), c.v2) << c.what;
     EXPECT_EQ(V(3), 0) << c.what;
-    EXPECT_EQ(play.gameMode, engine::kModeScript) << c.what;
+    EXPECT_EQ(play.gameMode, core::kModeScript) << c.what;
     TearDown();
   }
 }
@@ -199,7 +199,7 @@ TEST_F(Flow, SwitchWithNoTrueItemGoesAfterTheBlock) {
 TEST_F(Flow, SelectMenuOffersItemsAndRunsTheChosenOne) {
   start("A", std::string("@SELECT V1\n") + kChoices);
   EXPECT_EQ(step(), 1);
-  EXPECT_EQ(play.gameMode, engine::kModeChoice);
+  EXPECT_EQ(play.gameMode, core::kModeChoice);
   const std::vector<std::string> items = offeredChoices();
   ASSERT_EQ(items.size(), 3u);  // the false item and CANCEL are not shown
   EXPECT_EQ(items[0], "First");
@@ -207,7 +207,7 @@ TEST_F(Flow, SelectMenuOffersItemsAndRunsTheChosenOne) {
   EXPECT_EQ(items[2], "Third");
   EXPECT_EQ(S(801), 1);
   ASSERT_TRUE(chooseOffered(2));
-  EXPECT_EQ(play.gameMode, engine::kModeScript);
+  EXPECT_EQ(play.gameMode, core::kModeScript);
   runToWait();
   EXPECT_EQ(V(2), 2);
   EXPECT_EQ(V(3), 0);
@@ -225,7 +225,7 @@ TEST_F(Flow, CancelRunsTheCancelBody) {
 TEST_F(Flow, ClickMapOpensItsScreen) {
   start("A", std::string("@CLICKMAP MAP1\n") + kChoices);
   EXPECT_EQ(step(), 1);
-  EXPECT_EQ(play.gameMode, engine::kModeClickMap);
+  EXPECT_EQ(play.gameMode, core::kModeClickMap);
   ASSERT_TRUE(chooseOffered(3));
   runToWait();
   EXPECT_EQ(V(2), 3);
@@ -252,7 +252,7 @@ TEST_F(Flow, GameClrExitGameMemClr) {
   EXPECT_EQ(step(), 0);
   EXPECT_EQ(step(), 1);
   EXPECT_EQ(readVar(kCodeE + 999), 1);
-  EXPECT_EQ(play.gameMode, engine::kModeScript);
+  EXPECT_EQ(play.gameMode, core::kModeScript);
   EXPECT_EQ(step(), 1);
 }
 
@@ -264,7 +264,7 @@ TEST_F(Flow, CallStackOverflowRefusesTheCallAndGoesOn) {
   EXPECT_EQ(V(2), kMaxCallDepth);
   EXPECT_EQ(V(3), 0);
   EXPECT_EQ(callStack.depth, 0);
-  EXPECT_EQ(play.gameMode, engine::kModeScript);
+  EXPECT_EQ(play.gameMode, core::kModeScript);
   EXPECT_TRUE(reported(U(u8"ネストエラーでコールできない")));
 }
 

@@ -5,6 +5,7 @@
 #include "script/expression.h"
 
 using namespace velt::script;
+using namespace velt::compiler;
 using namespace velt::script::testing;
 
 namespace {

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/report.h"
+#include "core/report.h"
 #include "kit/encoding.h"
 #include "script/expression.h"
 #include "script/slot.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 using namespace velt::script;
+using namespace velt::core;
 
 namespace {
 

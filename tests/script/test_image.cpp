@@ -1,10 +1,11 @@
 // Compiled image round trip and the reader's checks on damaged images.
 #include <gtest/gtest.h>
 
-#include "script/image_writer.h"
+#include "compiler/image_writer.h"
 #include "script/slot.h"
 
 using namespace velt::script;
+using namespace velt::compiler;
 
 namespace {
 

@@ -1,10 +1,11 @@
 // Interpreter: refusals, record ends, step grants, mirrors, kept texts, bad compiled code.
+#include "movie/movie.h"
 #include "test_interpreter_fixture.h"
 
 namespace velt::script::testing {
 namespace {
 
-using engine::play;
+using core::play;
 
 class Interp : public Story {};
 
@@ -127,7 +128,7 @@ TEST_F(Interp, MirrorsOfPositionCallDepthAndSubSlot) {
 }
 
 TEST_F(Interp, KeptTextsOfMessageSpeakerAndVoice) {
-  engine::settings.names[1] = kit::toCp932(U(u8"太郎"));
+  core::settings.names[1] = kit::toCp932(U(u8"太郎"));
   start("A", U(u8">花子\n@CV V001\nこんにちは\n>$1\nまたね\n"));
   runToWait();
   EXPECT_EQ(message(), U(u8"こんにちは"));
@@ -148,7 +149,7 @@ TEST_F(Interp, MessageWhileSkippingGrantsAStep) {
 }
 
 TEST_F(Interp, AutoModeCountdownOfWaits) {
-  engine::settings.textWaitMode = 1;
+  core::settings.textWaitMode = 1;
   start("A", "\\\n=\n");
   play.autoUnit = 2;
   step();
@@ -187,18 +188,18 @@ TEST_F(Interp, MovieVolumeFormula) {
   for (const Case& c : cases) {
     G(90) = c.g90;
     G(93) = c.g93;
-    EXPECT_EQ(movieVolume(), c.volume) << c.g90 << " " << c.g93;
+    EXPECT_EQ(movie::movieVolume(), c.volume) << c.g90 << " " << c.g93;
   }
 }
 
 TEST_F(Interp, MovieNames) {
-  EXPECT_EQ(moviePath("!op.mpg"), "OP.MPG");  // one leading "!" goes, letter case does not matter
-  EXPECT_EQ(moviePath("dir/op.mpg"), "DIR/OP.MPG");
-  EXPECT_EQ(moviePath("!"), "");
-  EXPECT_EQ(moviePath("../../secret.mpg"), "");  // never outside the game folder
-  EXPECT_EQ(moviePath("/tmp/x.mpg"), "");
-  EXPECT_EQ(moviePath("MISSING"), "");  // not a movie resource of this game
-  EXPECT_EQ(openMovieAsPicture(""), -1);
+  EXPECT_EQ(movie::moviePath("!op.mpg"), "OP.MPG");  // one leading "!" goes, letter case does not matter
+  EXPECT_EQ(movie::moviePath("dir/op.mpg"), "DIR/OP.MPG");
+  EXPECT_EQ(movie::moviePath("!"), "");
+  EXPECT_EQ(movie::moviePath("../../secret.mpg"), "");  // never outside the game folder
+  EXPECT_EQ(movie::moviePath("/tmp/x.mpg"), "");
+  EXPECT_EQ(movie::moviePath("MISSING"), "");  // not a movie resource of this game
+  EXPECT_EQ(movie::openMovieAsPicture(""), -1);
 }
 
 // Bad compiled code stops the script with a report and never reads outside the slot.
@@ -237,8 +238,8 @@ TEST_F(Interp, BadCompiledCodeStopsTheScript) {
     s.codeSize = static_cast<int>(s.code.size());
     s.pc = c.pc;
     interp.ifState = c.ifState;
-    for (int i = 0; i < 10 && play.gameMode == engine::kModeScript; ++i) step();
-    EXPECT_EQ(play.gameMode, engine::kModeNone) << c.what;
+    for (int i = 0; i < 10 && play.gameMode == core::kModeScript; ++i) step();
+    EXPECT_EQ(play.gameMode, core::kModeNone) << c.what;
     EXPECT_FALSE(reports.empty()) << c.what;
     TearDown();
   }

@@ -8,19 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/report.h"
-#include "engine/settings.h"
-#include "engine/state.h"
+#include "core/report.h"
+#include "engine/life.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "graphics/graphics.h"
 #include "kit/encoding.h"
-#include "script/compiler.h"
+#include "compiler/compiler.h"
 #include "script/control_flow.h"
 #include "script/interpreter.h"
 #include "script/script_ops.h"
 #include "script/slot.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 namespace velt::script::testing {
+
+using namespace velt::compiler;
+using namespace velt::core;
 
 // UTF-8 literals as plain strings.
 inline std::string U(const char8_t* s) { return reinterpret_cast<const char*>(s); }
@@ -32,14 +36,8 @@ class Story : public ::testing::Test {
   ReportSink oldSink;
 
   void SetUp() override {
-    engine::resetEngineState();
-    engine::resetSettings();
-    graphics::resetGraphics();
-    resetAllBanks();
-    resetSlots();
-    resetCallStack();
-    resetInterpreter();
-    engine::play.gameMode = engine::kModeScript;
+    engine::resetEngineLife();
+    core::play.gameMode = core::kModeScript;
     oldSink = setReportSink([this](int, const std::string& t) { reports.push_back(kit::toUtf8(t)); });
     setScriptLoader([this](const std::string& name, int slot) {
       auto it = images.find(name);
@@ -61,7 +59,7 @@ class Story : public ::testing::Test {
     resetCompiler();
     std::vector<uint8_t> image;
     ASSERT_TRUE(compileSource(name, kit::toCp932(source), options, image));
-    ASSERT_EQ(compiler.reportCount, 0) << name;
+    ASSERT_EQ(compiler::compiler.reportCount, 0) << name;
     images[kit::upperCp932(name)] = image;
   }
   // Adds the script and opens it in slot 0.
@@ -75,7 +73,7 @@ class Story : public ::testing::Test {
   // Steps, yields or not, until the script waits for a click, stops, or `limit` records ran.
   int runToWait(int limit = 100000) {
     int n = 0;
-    while (n < limit && engine::play.gameMode == engine::kModeScript && engine::play.waitMode == 0) {
+    while (n < limit && core::play.gameMode == core::kModeScript && core::play.waitMode == 0) {
       step();
       ++n;
     }
@@ -83,7 +81,7 @@ class Story : public ::testing::Test {
   }
   // Ends a click wait as a click would and runs on.
   int clickOn(int limit = 100000) {
-    engine::play.waitMode = 0;
+    core::play.waitMode = 0;
     return runToWait(limit);
   }
 

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "script/readmarks.h"
 #include "script/slot.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 using namespace velt::script;
-namespace engine = velt::engine;
+using namespace velt::core;
+namespace core = velt::core;
 
 namespace {
 
@@ -21,7 +22,7 @@ class ReadMarks : public ::testing::Test {
   void SetUp() override {
     resetAllBanks();
     resetMarkHooks();
-    engine::play = engine::Play{};
+    core::play = core::Play{};
     slots.readMarkBase = 1000;
     slots.slot[0].currentLine = 5;
     S(30) = kUnreadColour;
@@ -54,12 +55,12 @@ TEST_F(ReadMarks, SkipPolicyByG65) {
   for (const Case& c : cases) {
     SetUp();
     G(65) = c.g65;
-    engine::play.skipRequest = 1;
-    engine::play.skipOn = c.skipOnBefore;
+    core::play.skipRequest = 1;
+    core::play.skipOn = c.skipOnBefore;
     S(8) = c.skipOnBefore;
     if (c.read) setReadMark(1005);
     const int colour = checkReadMark(0);
-    EXPECT_EQ(engine::play.skipOn, c.skipOnAfter) << c.g65 << " " << c.read << " " << c.skipOnBefore;
+    EXPECT_EQ(core::play.skipOn, c.skipOnAfter) << c.g65 << " " << c.read << " " << c.skipOnBefore;
     EXPECT_EQ(S(8), c.skipOnAfter);
     EXPECT_EQ(colour, c.read ? kReadColour : kUnreadColour);
     EXPECT_EQ(S(809), c.read ? 1 : 0);
@@ -69,13 +70,13 @@ TEST_F(ReadMarks, SkipPolicyByG65) {
 
 TEST_F(ReadMarks, SkippingRunsThroughReadLinesAndStopsAtTheFirstUnread) {
   G(65) = 1;
-  engine::play.skipRequest = 1;
+  core::play.skipRequest = 1;
   for (int line = 0; line < 3; ++line) setReadMark(1000 + line);
   int stoppedAt = -1;
   for (int line = 0; line < 5 && stoppedAt < 0; ++line) {
     slots.slot[0].currentLine = line;
     checkReadMark(0);
-    if (!engine::play.skipOn) stoppedAt = line;
+    if (!core::play.skipOn) stoppedAt = line;
   }
   EXPECT_EQ(stoppedAt, 3);
   // The skip indicator is redrawn when the read state changes, not on every line.
@@ -91,13 +92,13 @@ TEST_F(ReadMarks, ReadColourOnlyWhenTheSettingAsksForIt) {
 }
 
 TEST_F(ReadMarks, CtrlSkipIgnoresThePolicyButMarksTheLine) {
-  engine::play.ctrlSkip = 1;
-  engine::play.skipOn = 1;
+  core::play.ctrlSkip = 1;
+  core::play.skipOn = 1;
   S(809) = 1;
   EXPECT_EQ(checkReadMark(0), kUnreadColour);
   EXPECT_TRUE(testReadMark(1005));
   EXPECT_EQ(S(809), 0);
-  EXPECT_EQ(engine::play.skipOn, 1);
+  EXPECT_EQ(core::play.skipOn, 1);
   EXPECT_EQ(checkReadMark(0), kReadColour);
   EXPECT_EQ(refreshes, 0);
 }
@@ -112,13 +113,13 @@ TEST_F(ReadMarks, ScriptWithoutReadMarks) {
   slots.readMarkBase = -1;
   slots.slot[0].currentLine = 5;
   S(22) = 1;
-  engine::play.skipOn = 1;
+  core::play.skipOn = 1;
   EXPECT_EQ(checkReadMark(0), kUnreadColour);
   EXPECT_EQ(S(809), 1);
-  EXPECT_EQ(engine::play.skipOn, 1);
+  EXPECT_EQ(core::play.skipOn, 1);
   // The marks of other scripts stay untouched, even though base + line is a valid number.
   EXPECT_FALSE(testReadMark(4));
-  engine::play.ctrlSkip = 1;
+  core::play.ctrlSkip = 1;
   checkReadMark(0);
   EXPECT_FALSE(testReadMark(4));
 }

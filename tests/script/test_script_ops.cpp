@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/report.h"
-#include "engine/state.h"
+#include "core/report.h"
+#include "core/state.h"
 #include "kit/encoding.h"
 #include "script/script_ops.h"
 #include "script/slot.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
 using namespace velt::script;
-namespace engine = velt::engine;
+using namespace velt::core;
+namespace core = velt::core;
 using velt::kit::toCp932;
 
 namespace {
@@ -49,7 +50,7 @@ class ScriptOps : public ::testing::Test {
     resetAllBanks();
     resetSlots();
     resetCallStack();
-    engine::play = engine::Play{};
+    core::play = core::Play{};
     library["MAIN"] = makeScript({"START", "Later"}, {0, 5});
     library["SUB"] = makeScript({}, {});
     setScriptLoader([this](const std::string& name, int slot) {
@@ -94,7 +95,7 @@ TEST_F(ScriptOps, OpenMissingScriptReportsAndKeepsTheSlot) {
 
 TEST_F(ScriptOps, JumpWithLabel) {
   S(15) = S(26) = S(20) = 3;
-  engine::play.waitMode = 1;
+  core::play.waitMode = 1;
   callStack.depth = 2;
   callStack.blockDepth = 4;
   Reports reports;
@@ -103,7 +104,7 @@ TEST_F(ScriptOps, JumpWithLabel) {
   EXPECT_EQ(slots.slot[0].pc, 5);  // labels are found ignoring letter case
   EXPECT_EQ(slots.readMarkBase, 77);
   EXPECT_EQ(S(15) + S(26) + S(20), 0);
-  EXPECT_EQ(engine::play.waitMode, 0);
+  EXPECT_EQ(core::play.waitMode, 0);
   EXPECT_EQ(callStack.depth, 0);
   EXPECT_EQ(callStack.blockDepth, 0);
 

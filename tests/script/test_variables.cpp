@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/report.h"
+#include "core/report.h"
 #include "kit/encoding.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
-using namespace velt::script;
+using namespace velt::core;
 
 namespace {
 

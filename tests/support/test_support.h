@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/report.h"
+#include "core/report.h"
 
 namespace velt::test {
 

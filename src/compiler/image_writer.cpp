@@ -1,7 +1,8 @@
 // The compiled script image writer.
-#include "script/image_writer.h"
+#include "compiler/image_writer.h"
 
-namespace velt::script {
+namespace velt::compiler {
+
 namespace {
 
 void put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
@@ -48,4 +49,4 @@ std::vector<uint8_t> buildScriptImage(const std::vector<uint8_t>& code,
   return out;
 }
 
-}  // namespace velt::script
+}  // namespace velt::compiler

@@ -1,13 +1,13 @@
 // Reading and writing variables by code.
-#include "script/variables.h"
+#include "core/variables.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/report.h"
+#include "core/report.h"
 #include "kit/encoding.h"
 
-namespace velt::script {
+namespace velt::core {
 
 Banks vars;
 
@@ -75,4 +75,4 @@ void resetGameBanks() {
   vars.L.fill(0);
 }
 
-}  // namespace velt::script
+}  // namespace velt::core

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/settings.h"
+#include "core/settings.h"
 
-namespace velt::engine {
+namespace velt::resources {
 
 // Unlisted keys are zero. Lists are comma-separated; numbers are decimal or 0x hex; texts are
 // UTF-8 (optionally in double quotes) and must fit their field in Shift-JIS with the NUL.
@@ -17,9 +17,9 @@ struct ConfigError {
   std::string reason;
 };
 // -> false with one entry per problem.
-bool configFromText(const std::string& text, std::array<uint8_t, kConfigSize>& out,
+bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSize>& out,
                     std::vector<ConfigError>& errors);
 // Every key with its value, with short notes, in the same form.
 std::string configToText(const uint8_t* data, size_t size);
 
-}  // namespace velt::engine
+}  // namespace velt::resources

@@ -1,16 +1,16 @@
 // Loading "_CONFIG.VLT" and the registry values; the sprite position presets.
-#include "engine/settings.h"
+#include "core/settings.h"
 
 #include <unistd.h>
 
 #include <cstring>
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 
-namespace velt::engine {
+namespace velt::core {
 
 Settings settings;
 
@@ -209,7 +209,7 @@ bool loadSettings() {
     name = kit::regReadString(key, sec, "NAME" + std::to_string(i + 1), s.defaultNames[static_cast<size_t>(i)]);
     if (name != s.defaultNames[static_cast<size_t>(i)]) s.nameChanged = 1;
   }
-  script::S(6) = s.nameChanged;
+  core::S(6) = s.nameChanged;
   s.animSafe = kit::regReadInt(key, sec, "ANIM_SAFE", 10);
   s.animType = kit::regReadInt(key, sec, "ANIM_TYPE", 0);
   s.fontName = kit::regReadString(key, sec, "FONT_NAME", "");
@@ -230,7 +230,7 @@ bool loadSettings() {
 }
 
 void applyLayoutPresets() {
-  using script::S;
+  using core::S;
   const int w = process.screenWidth;
   if (settings.presetMode != 0) {
     for (int i = 0; i < 15; ++i) S(70 + i) = settings.presetX[static_cast<size_t>(i)];
@@ -252,4 +252,4 @@ void applyDefaultTextColours() {
     for (int i = 0; i < 8; ++i) settings.textColours[static_cast<size_t>(i)] = kDefaults[i];
 }
 
-}  // namespace velt::engine
+}  // namespace velt::core

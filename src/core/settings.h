@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace velt::engine {
+namespace velt::core {
 
 constexpr int kConfigSize = 4096;
 constexpr int kLayoutRectCount = 300;
@@ -104,4 +104,4 @@ std::string gameKey();
 void writeGameInt(const std::string& name, int value);
 void writeGameString(const std::string& name, const std::string& value);
 
-}  // namespace velt::engine
+}  // namespace velt::core

@@ -1,5 +1,5 @@
 // "_CONFIG.VLT" as readable "key = value" text and back, for authors and tests.
-#include "engine/config_text.h"
+#include "resources/config_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 
 #include "kit/encoding.h"
 
-namespace velt::engine {
+namespace velt::resources {
 namespace {
 
 enum Type { kText, kU8, kS8, kS16, kU16, kU32 };
@@ -177,7 +177,7 @@ bool inRange(Type t, long long v) {
 
 }  // namespace
 
-bool configFromText(const std::string& text, std::array<uint8_t, kConfigSize>& out,
+bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSize>& out,
                     std::vector<ConfigError>& errors) {
   out.fill(0);
   std::istringstream in(text);
@@ -241,8 +241,8 @@ bool configFromText(const std::string& text, std::array<uint8_t, kConfigSize>& o
 }
 
 std::string configToText(const uint8_t* data, size_t size) {
-  std::array<uint8_t, kConfigSize> b{};
-  std::memcpy(b.data(), data, size < kConfigSize ? size : kConfigSize);
+  std::array<uint8_t, core::kConfigSize> b{};
+  std::memcpy(b.data(), data, size < core::kConfigSize ? size : core::kConfigSize);
   std::string out = "# _CONFIG.VLT as text: velt-tool config FILE -o _CONFIG.VLT makes it again\n";
   for (const auto& f : fields()) {
     if (!f.note.empty()) out += "# " + f.note + "\n";
@@ -265,4 +265,4 @@ std::string configToText(const uint8_t* data, size_t size) {
   return out;
 }
 
-}  // namespace velt::engine
+}  // namespace velt::resources

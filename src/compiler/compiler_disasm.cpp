@@ -4,11 +4,13 @@
 
 #include "kit/encoding.h"
 #include "script/commands.h"
-#include "script/compiler.h"
+#include "compiler/compiler.h"
 #include "script/expression.h"
 #include "script/slot.h"
 
-namespace velt::script {
+namespace velt::compiler {
+
+using namespace velt::script;
 namespace {
 
 std::string hex4(int v) {
@@ -246,4 +248,4 @@ std::string disassembleImage(const ScriptSlot& slot) {
   return out;
 }
 
-}  // namespace velt::script
+}  // namespace velt::compiler

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace velt::engine {
+namespace velt::core {
 
 struct LaunchPaths {
   std::string workDir;   // current folder after GAME_SET_DIR; data files are opened from it
@@ -65,8 +65,34 @@ struct Play {
   int prevSysScreen = 0;
   int keepVoiceOnAdvance = 0;  // settings D2
   int wheelOpensBacklog = 0;   // settings D5
+  int justLoaded = 0;          // set by a load; the next ordinary record clears it
+  // Counts every replacement of the running script from outside a record (a dropped script,
+  // a load, back to title, a new engine life). A record that ran nested frames compares it
+  // before it writes its position back, so it never writes into a script it no longer runs.
+  int scriptGeneration = 0;
 };
 extern Play play;
+
+// Changes of the play state that commands ask for. The spine carries them out between
+// interpreter steps and never under a running record, nested frames included.
+enum RequestKind {
+  kRequestNewGame = 1,        // GAMEINIT beyond the variable banks
+  kRequestBackToTitle,        // the game returns to its start: reset of the play state
+  kRequestExitPanel,          // the end of the game: system data written, exit panel
+  kRequestLeaveReplay,        // the end of a recollection
+  kRequestPictureRefresh,     // colour filters changed: reload pictures, re-make drawables
+  kRequestChoiceMenu,         // a choice block waits for the player's pick
+  kRequestClickMap,           // the same over a click map (text: the map name)
+  kRequestSelectionTree,      // text: the tree's name
+  kRequestDroppedScript,      // text: the script to run from the start (CP932)
+};
+struct Request {
+  int kind = 0;
+  std::string text;
+};
+// Wiped: by resetEngineState and when the spine has carried them out.
+extern std::vector<Request> requests;
+void request(int kind, const std::string& text = "");
 
 // Refreshed each frame by the input dispatch.
 struct Input {
@@ -84,4 +110,4 @@ extern Input input;
 // All three back to their start values (tests run many engine lives in one process).
 void resetEngineState();
 
-}  // namespace velt::engine
+}  // namespace velt::core

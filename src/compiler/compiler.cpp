@@ -1,17 +1,19 @@
 // The script compiler: line preparation, line kinds, blocks, choice blocks and commands.
-#include "script/compiler.h"
+#include "compiler/compiler.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/report.h"
+#include "core/report.h"
 #include "kit/encoding.h"
 #include "script/commands.h"
 #include "script/expression.h"
-#include "script/image_writer.h"
+#include "compiler/image_writer.h"
 #include "script/slot.h"
 
-namespace velt::script {
+namespace velt::compiler {
+
+using namespace velt::script;
 
 Compiler compiler;
 
@@ -911,28 +913,6 @@ uint8_t readSpeed(std::string_view field, int empty) {
   return static_cast<uint8_t>(v & 0xFF);
 }
 
-int bankVariableCode(char bank, int64_t number) {
-  struct Bank {
-    char letter;
-    int base;
-    int low, high;
-  };
-  static const Bank kBanks[] = {{'V', 0, 0, 9999},        {'B', 10000, 0, 29999},
-                                {'F', 40000, 0, 9999},    {'E', 50000, 0, 999},
-                                {'D', 51000, 0, 999},     {'R', 52000, 0, 999},
-                                {'S', 53000, 0, 999},     {'L', 54000, 0, 99},
-                                {'G', 55000, 0, 99},      {'Q', 55100, 1, 1900}};
-  for (const Bank& b : kBanks) {
-    if (b.letter != bank) continue;
-    if (number < b.low || number > b.high) {
-      report(text(kTextOutOfRange) + bank + std::to_string(number));
-      return kBadVariableCode;
-    }
-    return b.base + static_cast<int>(number);
-  }
-  return kBadVariableCode;
-}
-
 int parseVariableReference(std::string_view ref) {
   ref = trimBlanks(ref);
   if (ref.empty()) return -1;
@@ -954,4 +934,4 @@ int parseVariableReference(std::string_view ref) {
   return 55100 + static_cast<int>(number);
 }
 
-}  // namespace velt::script
+}  // namespace velt::compiler

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace velt::script {
+namespace velt::compiler {
 
 constexpr int kImageHeaderSize = 16;
 
@@ -18,4 +18,4 @@ std::vector<uint8_t> buildScriptImage(const std::vector<uint8_t>& code,
                                       const std::vector<std::string>& labelNames,
                                       int sourceLines);
 
-}  // namespace velt::script
+}  // namespace velt::compiler

@@ -1,5 +1,5 @@
 // The report sink.
-#include "engine/report.h"
+#include "core/report.h"
 
 namespace velt {
 namespace {

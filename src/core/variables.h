@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace velt::script {
+namespace velt::core {
 
 // Variable codes: one number space over all banks.
 constexpr int kCodeV = 0, kCodeB = 10000, kCodeF = 40000, kCodeE = 50000, kCodeD = 51000,
@@ -58,4 +58,4 @@ void resetAllBanks();
 // the read marks, the seen flags and B20000.. are kept.
 void resetGameBanks();
 
-}  // namespace velt::script
+}  // namespace velt::core

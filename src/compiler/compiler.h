@@ -9,8 +9,14 @@
 #include <vector>
 
 namespace velt::script {
-
 struct ScriptSlot;
+}
+
+namespace velt::compiler {
+
+using script::ScriptSlot;
+
+
 
 constexpr int kMaxBlockDepth = 9;  // blocks open at once
 
@@ -92,13 +98,10 @@ uint8_t readSpeed(std::string_view field, int empty);
 // an empty reference is -1. Out-of-range references are reported.
 int parseVariableReference(std::string_view ref);
 // The code of bank letter + number, reporting a number outside the bank's source range.
-// Out-of-range references get kBadVariableCode, which reads and writes as out of range.
-int bankVariableCode(char bank, int64_t number);
-constexpr int kBadVariableCode = 60000;
 
 // A compiled image as readable text, one record a line (velt-tool disasm).
 std::string disassembleImage(const ScriptSlot& slot);
 // Expression code from code[pos] as text; pos is left after the end mark.
 std::string disassembleExpression(const uint8_t* code, size_t size, size_t& pos);
 
-}  // namespace velt::script
+}  // namespace velt::compiler

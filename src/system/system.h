@@ -1,0 +1,56 @@
+// Save data, the system menu and confirmations, the layout file, the system screens
+// (save/load, config, backlog, title unit) and the screen modes.
+//
+// Until each piece is built its operations do nothing.
+#pragma once
+
+#include <string>
+
+namespace velt::system {
+
+void reset();  // a fresh engine life
+
+// Start-up and shutdown.
+void loadGlobalSave();
+void writeGlobalSave();
+void loadSystemTexts();           // "_sys_mes"
+void loadLayoutFile();            // "_system"
+void fillSettingsFromDefaults();  // the settings of the global save left at -1
+
+// Script commands' owners.
+void setChapterTitle(const std::string& title);
+void setSaveThumbnail(const std::string& name);
+void refreshSaveButtons();
+void loadSlot(int n);
+void openLoadScreen();
+void openNameEntry(const std::string& defaultName, int n);
+void openConfigScreen();
+void openTitleScreen(int n);  // SPECIAL
+void writeSystemData();
+void newGameReset();          // GAMEINIT beyond the variable banks
+void openExitPanel();
+void leaveFullScreen();
+void openWeb(const std::string& address);
+
+// The system menu and confirmations.
+bool systemPanelEnabled();
+bool systemPanelPress(int buttons);
+void confirmPress(int buttons);
+void confirmMove();
+void showConfirm(int action);
+
+// System screens opened by keys, the wheel and the window menu.
+void openScrollBack();
+void openBacklog();
+void openSaveScreen(bool save);
+void quickSave();
+void quickLoad();
+void toggleAuto();
+void hideWindow();
+void titleUpdate();     // gameMode 4
+void titleWheel(int notches);
+
+// Registers the interpreter's handlers of the system commands.
+void registerCommands();
+
+}  // namespace velt::system
