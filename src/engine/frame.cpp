@@ -41,6 +41,14 @@ void frameLoop() {
   }
 }
 
+namespace {
+
+// Story play goes on under a running effect when the interpreter agrees: its wait policy
+// (S12) decides, not the frame loop. Screens and other modes still wait for the effect.
+bool storyRuns() { return play.sysScreen == kScreenNone && play.gameMode == kModeScript; }
+
+}  // namespace
+
 void frameStep() {
   const bool consumed = inputDispatch();
   // What the input asked for (a dropped script) happens here, never in a nested frame.
@@ -51,7 +59,7 @@ void frameStep() {
       play.sleepMs -= 16;
       play.sleepMs -= 16 * process.lagFrames;
       if (play.sleepMs < 0) play.sleepMs = 0;
-    } else if (play.effectWait == 0 && play.confirmActive == 0) {
+    } else if (play.confirmActive == 0 && (play.effectWait == 0 || storyRuns())) {
       if (play.sysScreen == 0 && play.prevSysScreen != 0) text::refreshQuickButtons();
       play.prevSysScreen = play.sysScreen;
       switch (play.sysScreen) {
@@ -116,7 +124,6 @@ void runScriptState() {
           play.stepGrant = 0;
           break;
         }
-        if (play.effectWait != 0) break;
         if (r == 1) break;
         if (r != 0) continue;
         // The script gets at most 12 ms of a frame, so long runs of quick records are

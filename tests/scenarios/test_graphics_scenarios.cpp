@@ -40,9 +40,17 @@ struct Picture {
 // pictures, built and played with its input.txt.
 class GfxGame {
  public:
-  GfxGame(const std::string& name, const std::vector<Picture>& pictures = {}) : dir_("gfx_" + name), name_(name) {
+  // `files` (path in the source tree -> UTF-8 text) are written over the fixture's own; a
+  // game made only of them needs no fixture folder.
+  GfxGame(const std::string& name, const std::vector<Picture>& pictures = {},
+          const std::map<std::string, std::string>& files = {})
+      : dir_("gfx_" + name), name_(name) {
     const std::string src = sourceDir() + "/tests/scenarios/games/" + name;
-    fs::copy(src, dir_.file("src"), fs::copy_options::recursive);
+    if (fs::exists(src)) fs::copy(src, dir_.file("src"), fs::copy_options::recursive);
+    for (const auto& [path, text] : files) {
+      fs::create_directories(fs::path(dir_.file("src/" + path)).parent_path());
+      writeText(dir_.file("src/" + path), text);
+    }
     fs::create_directories(dir_.file("src/pictures"));
     for (const Picture& p : pictures) {
       const int image = kit::createImage(p.w, p.h);
@@ -85,6 +93,8 @@ class GfxGame {
     const kit::Surface* s = kit::surface(shots_[shot]);
     return s ? (height ? s->height : s->width) : 0;
   }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
   int dump(const std::string& file, const std::string& key) {
     const std::string text = readText(dir_.file(file));
     EXPECT_FALSE(text.empty()) << file;
@@ -247,6 +257,42 @@ TEST(GraphicsScenario, InSpriteSlidesInOverThirtyOneFrames) {
   EXPECT_EQ(g.px("f32.png", 270, 479), 0xFF0000u);  // at rest, opaque
   EXPECT_EQ(g.px("f32.png", 269, 479), 0u);
   EXPECT_EQ(g.dump("d33.json", "V1"), 1);
+}
+
+// A script dropped on the window while a sprite slide runs its nested frames replaces the
+// story only when the slide's record has ended: the new script starts at its beginning and
+// is never overwritten with the old script's position.
+TEST(GraphicsScenario, ScriptDroppedDuringASlideStartsCleanly) {
+  GfxGame g("gfx_slide", {block("A", 100, 200, 0xFFFF0000u)},
+            {{"scripts/other.s", "!V1=7\n:HOLD\n@GAME\n@GO HOLD\n"},
+             {"input.txt", "5 drop other.s\n40 dump d40.json\n"}});
+  g.play(41);
+  const std::string dump = readText(g.file("d40.json"));
+  EXPECT_NE(dump.find("\"name\": \"OTHER\""), std::string::npos) << dump;
+  EXPECT_EQ(dumpNumber(dump, "gameMode"), 1) << dump;
+  EXPECT_EQ(dumpNumber(dump, "V1"), 7) << dump;
+}
+
+// The script-wait policy S12 decides whether the story runs on under a transition: 0 waits
+// for any effect, 1 waits for background and shake effects but not for a sprite command's,
+// 2 never waits.
+TEST(GraphicsScenario, WaitPolicyDecidesWhetherTheScriptRunsUnderATransition) {
+  struct Case {
+    int s12;
+    const char* command;  // starts a transition of several frames
+    int v1AtFrame2;
+  };
+  const Case cases[] = {{0, "@BG SFFF,1", 0}, {1, "@BG SFFF,1", 0}, {2, "@BG SFFF,1", 1},
+                        {0, "@SPR A,1", 0},   {1, "@SPR A,1", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.s12) + " " + c.command);
+    GfxGame g("s12", {block("A", 100, 200, 0xFFFF0000u)},
+              {{"scripts/_start.s", "!S70=320\n@BG S000,0\n!S12=" + std::to_string(c.s12) + "\n" + c.command +
+                                        "\n!V1=1\n:HOLD\n@GAME\n@GO HOLD\n"},
+               {"input.txt", "2 dump d2.json\n"}});
+    g.play(3);
+    EXPECT_EQ(g.dump("d2.json", "V1"), c.v1AtFrame2);
+  }
 }
 
 // A 640-wide game drawn inside a wider back buffer needs the screen-mode routine to set a
