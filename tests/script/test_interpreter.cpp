@@ -246,4 +246,30 @@ TEST_F(Interp, BadCompiledCodeStopsTheScript) {
 }
 
 }  // namespace
+// OBJ reads its operands by the operand rule: a plain number is that number, a variable its
+// value; no operand is an out-of-range variable.
+TEST_F(Story, ObjReadsPlainNumbersAndVariablesAsOperands) {
+  struct Case {
+    const char* line;
+    int object, x, y, opacity;
+  };
+  const Case cases[] = {{"@OBJ 0,V5,20,128", 0, 33, 20, 128},
+                        {"@OBJ 1,40,V5,7", 1, 40, 33, 7},
+                        {"@OBJ V6,1,2,3", 2, 1, 2, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    SetUp();
+    start("_START", std::string("!V5=33\n!V6=2\n") + c.line + "\n:HOLD\n@GO HOLD\n");
+    runToWait(10);
+    const auto& fields = graphics::layers.objects[static_cast<size_t>(c.object)].fields;
+    EXPECT_EQ(fields[1], c.x);
+    EXPECT_EQ(fields[2], c.y);
+    EXPECT_EQ(fields[3], c.opacity);
+    for (int other = 0; other < 3; ++other)
+      if (other != c.object) EXPECT_EQ(graphics::layers.objects[static_cast<size_t>(other)].fields[1], 0) << other;
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    TearDown();
+  }
+}
+
 }  // namespace velt::script::testing
