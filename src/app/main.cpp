@@ -1,5 +1,4 @@
 // velt: the player. One process plays one game.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +40,7 @@ int main(int argc, char** argv) {
   // Relative paths of the command line are taken from where the player was started.
   if (!opts.kit.configDir.empty()) opts.kit.configDir = std::filesystem::absolute(opts.kit.configDir).string();
   kit::configure(opts.kit);
-  if (!opts.gameDir.empty() && ::chdir(opts.gameDir.c_str()) != 0) {
+  if (!opts.gameDir.empty() && !kit::changeDirectory(opts.gameDir)) {
     std::fprintf(stderr, "velt: %s: cannot open the game folder\n", opts.gameDir.c_str());
     return 2;
   }

@@ -1,7 +1,6 @@
 // Loading "_CONFIG.VLT" and the registry values; the sprite position presets.
 #include "core/settings.h"
 
-#include <unistd.h>
 
 #include <cstring>
 
@@ -178,7 +177,7 @@ bool loadSettings() {
   if (!s.gameSetDir.empty()) {
     std::string dir = s.gameSetDir == kit::toCp932(u8"自動") ? kit::toCp932(u8"ホシゾラＸ") : s.gameSetDir;
     // Folder names are CP932 inside the engine; the file system speaks UTF-8.
-    if (::chdir(kit::toUtf8(dir).c_str()) != 0) {
+    if (!kit::changeDirectory(kit::toUtf8(dir))) {
       // The original keeps running in the old folder; so do we.
     }
   }

@@ -65,6 +65,7 @@ void wireGraphics() {
   h.openMovie = [](const std::string& name) { return movie::openMovieAsPicture(name); };
   h.removeMovieFile = [] { resources::deleteExtractedFiles(); };
   h.layoutPresets = [] { applyLayoutPresets(); };
+  h.clearShownSpeaker = [] { text::clearShownSpeaker(); };
   // The composer steps of the message window, menus, marks and screens are wired here by
   // their owners as each is built (an unset step is left out of the frame).
 }

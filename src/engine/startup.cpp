@@ -1,5 +1,4 @@
 // The player's life: instance lock, settings, window set-up, start-up order, shutdown.
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -87,14 +86,11 @@ void startup() {
   // 3.
   S(16) = kit::refreshRate();
   // 4. The save folder; when the game folder is read-only, one under the user's data folder.
-  char cwd[4096];
-  process.paths.workDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  process.paths.workDir = kit::currentDirectory();
   process.paths.saveDir = process.paths.workDir + "/save";
   kit::makeDirectory(process.paths.saveDir);
   if (!kit::isWritableDirectory(process.paths.saveDir)) {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string base = data && *data ? data : std::string(home ? home : "/tmp") + "/.local/share";
+    const std::string base = kit::userDataDir();
     std::string game = process.paths.workDir.substr(process.paths.workDir.rfind('/') + 1);
     process.paths.saveDir = base + "/velt/" + game + "/save";
     kit::makeDirectory(process.paths.saveDir);

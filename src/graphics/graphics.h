@@ -185,6 +185,7 @@ struct Hooks {
   std::function<void()> layoutPresets;                    // SET_SPR R
   std::function<int()> windowFrameHeight;                 // face offset
   std::function<void(int indent)> setTextIndent;          // message text indent
+  std::function<void()> clearShownSpeaker;                // BG and SPR end the shown speaker
   // Composer steps owned elsewhere. Each is called only when set.
   std::function<void(int ox, int oy)> drawMessageWindow;  // window steps 1..3; calls drawFace
   std::function<void(int ox, int oy)> drawChoices;

@@ -8,7 +8,6 @@
 #include "kit/encoding.h"
 #include "script/commands.h"
 #include "script/interpreter.h"
-#include "text/text.h"
 
 namespace velt::graphics {
 
@@ -30,7 +29,7 @@ StepEnd opBg(Record& r, int&) {  // BG, BGKEEP
   int speed = r.u8();
   std::string name = r.readStr();
   if (!r.ok) return kEndOrdinary;
-  text::clearShownSpeaker();
+  if (hooks.clearShownSpeaker) hooks.clearShownSpeaker();
   if (G(62) != 0 && speed != 0 && S(3) == 0) speed = 4;
   if (r.opcode == 16)
     cmdBg(name, speed);
@@ -51,7 +50,7 @@ StepEnd opSpr(Record& r, int&) {
     names.push_back(name);
   }
   if (!r.ok) return kEndOrdinary;
-  text::clearShownSpeaker();
+  if (hooks.clearShownSpeaker) hooks.clearShownSpeaker();
   cmdSpr(names, speed);
   return kEndOrdinary;
 }

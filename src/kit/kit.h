@@ -222,6 +222,10 @@ bool acquireInstanceLock(const std::string& name);
 void releaseInstanceLock();
 
 std::string tempDir();  // the system's temporary folder, ending in '/'
+bool changeDirectory(const std::string& path);  // the process's working folder
+std::string currentDirectory();                 // "." when it cannot be read
+std::string environment(const char* name);      // "" when unset
+std::string userDataDir();                      // $XDG_DATA_HOME, or ~/.local/share
 // The path of `name` inside `dir`, matched without regard to letter case; "" if none.
 std::string findFileNoCase(const std::string& dir, const std::string& name);
 bool isDirectory(const std::string& path);
