@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
 #include "core/variables.h"
@@ -208,7 +209,7 @@ bool loadSettings() {
     name = kit::regReadString(key, sec, "NAME" + std::to_string(i + 1), s.defaultNames[static_cast<size_t>(i)]);
     if (name != s.defaultNames[static_cast<size_t>(i)]) s.nameChanged = 1;
   }
-  core::S(6) = s.nameChanged;
+  core::S(kNameChanged) = s.nameChanged;
   s.animSafe = kit::regReadInt(key, sec, "ANIM_SAFE", 10);
   s.animType = kit::regReadInt(key, sec, "ANIM_TYPE", 0);
   s.fontName = kit::regReadString(key, sec, "FONT_NAME", "");

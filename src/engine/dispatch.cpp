@@ -17,6 +17,7 @@
 #include "engine/frame.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
 #include "core/variables.h"
@@ -157,7 +158,7 @@ bool inputDispatch() {
   // 6. Buttons.
   int prev = input.mouseButtons;
   input.mouseButtons = kit::mouseButtons();
-  S(5) = input.mouseButtons;
+  S(kMouseButtons) = input.mouseButtons;
   int pressed = input.mouseButtons & ~prev;
   if (pressed && pressHandler(pressed)) return true;
   int released = prev & ~input.mouseButtons;
@@ -188,25 +189,25 @@ bool pressHandler(int pressed) {
     return true;
   }
   if (moviePlaying()) {
-    if (S(28) != 1) graphics::composer.movieState = 4;
+    if (S(kMovieNoStop) != 1) graphics::composer.movieState = 4;
     return false;
   }
   if (play.effectWait == 1) {
     if (graphics::transition.captured >= 0) {
       play.effectWait = 0;
-      if (moviePlaying() && S(28) != 1) graphics::composer.movieState = 4;
+      if (moviePlaying() && S(kMovieNoStop) != 1) graphics::composer.movieState = 4;
     }
     return false;
   }
   if (play.effectWait == 2) {
-    S(19) = 1;
+    S(kEffectCancelled) = 1;
     graphics::endTransition();
-    S(11) = 0;
+    S(kEffectSpeed) = 0;
     play.effectWait = 0;
     return true;
   }
   // A click cuts a sleep short unless the script forbids it.
-  if (play.sleepMs != 0 && S(3) == 0) play.sleepMs = 0;
+  if (play.sleepMs != 0 && S(kEffectsInSkip) == 0) play.sleepMs = 0;
   if ((pressed & 1) && play.keepVoiceOnAdvance == 0) sound::stopVoice();
   switch (play.sysScreen) {
     case kScreenNone: break;
@@ -226,14 +227,14 @@ bool pressHandler(int pressed) {
       return true;
     default: return true;
   }
-  if (S(20) != 0) return false;  // clicks disabled by the script
+  if (S(kClicksDisabled) != 0) return false;  // clicks disabled by the script
   switch (play.gameMode) {
     case kModeScript:
       if (outsideGameScreen()) return false;
       if (play.skipOn) {
         play.skipOn = 0;
         play.skipRequest = 0;
-        S(8) = 0;
+        S(kSkipMirror) = 0;
         text::refreshQuickButtons();
         return true;
       }
@@ -300,7 +301,7 @@ bool wheelHandler(int w) {
     modeScreen(kModeViewer).wheel(w);
     return true;
   }
-  if (S(1) == 0) return false;  // not in a story
+  if (S(kPlayContext) == 0) return false;  // not in a story
   switch (play.sysScreen) {
     case kScreenNone: break;
     case kScreenBacklog: systemScreen(kScreenBacklog).wheel(w); return true;
@@ -331,7 +332,7 @@ bool wheelHandler(int w) {
 
 bool keyPress(int code) {
   if (play.confirmActive == 1) return true;
-  const bool story = S(1) != 0;
+  const bool story = S(kPlayContext) != 0;
   switch (code) {
     case kit::kKeyEsc: pressHandler(2); return true;
     case kit::kKeyBackspace:
@@ -353,14 +354,14 @@ bool keyPress(int code) {
       sound::stopVoice();
       play.skipOn = 1;
       play.ctrlSkip = 1;
-      S(8) = 1;
+      S(kSkipMirror) = 1;
       return true;
     case kit::kKeyA:
       if (keyDisabled(2) || !story) return false;
       system::toggleAuto();
       return true;
     case kit::kKeyS:
-      if (keyDisabled(1) || S(1) != 1) return false;
+      if (keyDisabled(1) || S(kPlayContext) != 1) return false;
       system::quickSave();
       return true;
     case kit::kKeyL:
@@ -372,7 +373,7 @@ bool keyPress(int code) {
       if (play.sysScreen == kScreenWindowHidden) {
         text::showMessageWindow(500);
         play.sysScreen = kScreenNone;
-      } else if (S(14) != 0) {
+      } else if (S(kWindowShown) != 0) {
         system::hideWindow();
       }
       return true;
@@ -406,7 +407,7 @@ bool keyRelease(int code) {
   if (code != kit::kKeyCtrl && code != kit::kKeyRCtrl) return false;
   play.skipOn = 0;
   play.ctrlSkip = 0;
-  S(8) = 0;
+  S(kSkipMirror) = 0;
   return true;
 }
 
@@ -420,7 +421,7 @@ void buildWindowMenu(bool addItems) {
     kit::menuAdd(label(kSettings));
     kit::menuAdd(label(kToTitle), label(kQuit));
     kit::menuAdd(label(kQuitGame), label(kQuit));
-    if (S(1) == 2) kit::menuAdd(label(kEndRecollection), label(kQuit));
+    if (S(kPlayContext) == 2) kit::menuAdd(label(kEndRecollection), label(kQuit));
     input.stdSizeItemShown = process.windowScale != 1.0;
     if (input.stdSizeItemShown) kit::menuAdd(label(kStdSize));
     kit::menuAdd(label(kMaximise));
@@ -429,7 +430,7 @@ void buildWindowMenu(bool addItems) {
 }
 
 void greySaveLoadItems() {
-  bool story = S(1) == 1;
+  bool story = S(kPlayContext) == 1;
   kit::menuEnable(label(kSave), story);
   kit::menuEnable(label(kLoad), story);
 }
@@ -441,9 +442,9 @@ void resetPlayState() {
   graphics::clearLayers();
   sound::stopAll();
   script::emptyStateStrings();
-  if (S(1) == 2) {
+  if (S(kPlayContext) == 2) {
     viewer::close();
-    S(1) = 0;
+    S(kPlayContext) = 0;
   }
   switch (play.gameMode) {
     case kModeChoice:

@@ -12,6 +12,7 @@
 #include "script/slot.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
 #include "core/variables.h"
@@ -121,7 +122,7 @@ std::string dumpJson() {
   walkProcess(fields, process);
   walkPlay(fields, play);
   // The running script: slot 1 while a sub-script runs.
-  const int running = S(852) != 0 ? 1 : 0;
+  const int running = S(kSubScript) != 0 ? 1 : 0;
   const script::ScriptSlot& s = script::slots.slot[static_cast<size_t>(running)];
   char buf[512];
   std::snprintf(buf, sizeof buf, "\"script\": {\"name\": %s, \"pc\": %d, \"line\": %d, \"slot\": %d}, ",

@@ -9,6 +9,7 @@
 #include "text/text.h"
 #include "viewer/viewer.h"
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "kit/kit.h"
 #include "core/variables.h"
 
@@ -114,8 +115,8 @@ void runScriptState() {
           play.stepStop = 0;
           continue;
         }
-        if (S(29) != 0) {
-          --S(29);
+        if (S(kRecordsWithoutStop) != 0) {
+          --S(kRecordsWithoutStop);
           play.stepStop = 0;
           continue;
         }

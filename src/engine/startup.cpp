@@ -16,6 +16,7 @@
 #include "engine/frame.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
 #include "core/variables.h"
@@ -84,7 +85,7 @@ void startup() {
     return;
   }
   // 3.
-  S(16) = kit::refreshRate();
+  S(kRefreshRate) = kit::refreshRate();
   // 4. The save folder; when the game folder is read-only, one under the user's data folder.
   process.paths.workDir = kit::currentDirectory();
   process.paths.saveDir = process.paths.workDir + "/save";

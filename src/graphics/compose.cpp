@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_local.h"
 #include "kit/kit.h"
@@ -29,7 +30,7 @@ constexpr int kOrder[6][5][5] = {
 };
 
 int layoutOrder(int n, int i) {
-  int pattern = S(50);
+  int pattern = S(kLayoutOrder);
   if (pattern < 0 || pattern >= 5) return i;
   return kOrder[n][pattern][i];
 }
@@ -77,14 +78,14 @@ void updateShake() {
 }
 
 void advanceZoom() {
-  if ((S(150) == 2 || S(150) == 3) && S(152) != 0) {
-    S(153) += S(159);
-    S(154) += S(160);
-    S(151) += S(161);
-    if (--S(152) <= 0) {
-      S(152) = 0;
-      S(153) = S(157);
-      S(154) = S(158);
+  if ((S(kZoomState) == 2 || S(kZoomState) == 3) && S(kZoomFramesLeft) != 0) {
+    S(kZoomCentreX) += S(kZoomStepX);
+    S(kZoomCentreY) += S(kZoomStepY);
+    S(kZoomScale) += S(kZoomStepScale);
+    if (--S(kZoomFramesLeft) <= 0) {
+      S(kZoomFramesLeft) = 0;
+      S(kZoomCentreX) = S(kZoomTargetX);
+      S(kZoomCentreY) = S(kZoomTargetY);
     }
   }
 }
@@ -98,7 +99,7 @@ void drawEntry(CacheEntry& e, int x, int y, int life) {
 void drawBackground(int ox, int oy) {
   Composer& c = composer;
   BgLayer& bg = layers.bg;
-  int mode = S(150);
+  int mode = S(kZoomState);
   if (mode < 2) {
     int bx = ox + c.shakeX + c.bgShakeX, by = oy + c.shakeY + c.bgShakeY;
     kit::drawGraph(bx, by, bg.drawable, false);
@@ -109,8 +110,8 @@ void drawBackground(int ox, int oy) {
       drawEntry(e, bx + e.x, by + e.y, 9);
     }
   } else if (mode == 2 || mode == 3) {
-    int64_t cx = S(153) >> 8, cy = S(154) >> 8, z = S(151) >> 8;
-    int64_t pw = S(155), ph = S(156);
+    int64_t cx = S(kZoomCentreX) >> 8, cy = S(kZoomCentreY) >> 8, z = S(kZoomScale) >> 8;
+    int64_t pw = S(kZoomWidth), ph = S(kZoomHeight);
     int hw = gameWidth() / 2, hh = gameHeight() / 2;
     int x1 = clampInt(ox + c.shakeX + (-cx * z) / 1000 + hw);
     int y1 = clampInt(oy + c.shakeY + (-cy * z) / 1000 + hh);
@@ -218,20 +219,20 @@ void buildSceneKey(std::vector<int32_t>& key, int ox, int oy) {
 }
 
 bool sceneCacheable() {
-  if (!composer.sceneCacheEnabled || S(150) == 4) return false;
+  if (!composer.sceneCacheEnabled || S(kZoomState) == 4) return false;
   if (hooks.drawMarks && !(hooks.marksIdle && hooks.marksIdle())) return false;
   return true;
 }
 
 void drawSceneLayers(int ox, int oy) {
   drawBackground(ox, oy);
-  if (S(18) == 1) drawOverlay(ox + composer.shakeX, oy + composer.shakeY);
+  if (S(kObjectLayer) == 1) drawOverlay(ox + composer.shakeX, oy + composer.shakeY);
   drawObjects(1);
   if (hooks.drawMarks) hooks.drawMarks(0);
   drawSprites(ox, oy);
   if (hooks.drawMarks) hooks.drawMarks(1);
   kit::setBlendMode(kit::kBlendAlpha, 255);
-  if (S(18) == 0) drawOverlay(ox + composer.shakeX, oy + composer.shakeY);
+  if (S(kObjectLayer) == 0) drawOverlay(ox + composer.shakeX, oy + composer.shakeY);
   drawObjects(2);
 }
 
@@ -278,12 +279,12 @@ bool drawStoryScene() {
   if (core::play.sysScreen != 2) {
     if (hooks.drawMessageWindow) {
       hooks.drawMessageWindow(ox, oy);
-    } else if (S(14) != 0) {
+    } else if (S(kWindowShown) != 0) {
       drawFace(ox, oy);
     }
     kit::setBlendMode(kit::kBlendAlpha, 255);
     drawObjects(3);
-    if (S(18) == 2) drawOverlay(ox, oy);
+    if (S(kObjectLayer) == 2) drawOverlay(ox, oy);
     if (core::play.sysScreen == 3) return false;
     if (core::play.gameMode == 2 && hooks.drawChoices) hooks.drawChoices(ox, oy);
   }
@@ -331,7 +332,7 @@ void advanceMovieSequence() {
       if (--c.movieCounter < 0) {
         if (hooks.removeMovieFile) hooks.removeMovieFile();
         c.movieState = 0;
-        S(28) = 0;
+        S(kMovieNoStop) = 0;
       }
       break;
     default: c.movieState = 0; break;

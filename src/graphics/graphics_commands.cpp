@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "core/variables.h"
 #include "graphics/graphics.h"
 #include "kit/encoding.h"
@@ -30,7 +31,7 @@ StepEnd opBg(Record& r, int&) {  // BG, BGKEEP
   std::string name = r.readStr();
   if (!r.ok) return kEndOrdinary;
   if (hooks.clearShownSpeaker) hooks.clearShownSpeaker();
-  if (G(62) != 0 && speed != 0 && S(3) == 0) speed = 4;
+  if (G(kFastPictures) != 0 && speed != 0 && S(kEffectsInSkip) == 0) speed = 4;
   if (r.opcode == 16)
     cmdBg(name, speed);
   else
@@ -74,7 +75,7 @@ StepEnd opBring(Record& r, int&) {
   std::vector<int> values;
   for (int i = 0; i < n && r.ok; ++i) values.push_back(r.u8());
   if (!r.ok) return kEndOrdinary;
-  if (n > 0) S(52) = n;
+  if (n > 0) S(kLayoutCount) = n;
   cmdBring(values);
   return kEndOrdinary;
 }
@@ -281,7 +282,7 @@ void clearLayers() {
 }
 
 void pictureRefresh() {
-  if (S(15) != imageCache.filterTone || S(26) != imageCache.filterNegative) flushImageCache();
+  if (S(kFilterTone) != imageCache.filterTone || S(kFilterNegative) != imageCache.filterNegative) flushImageCache();
   restoreLayers(true);
 }
 

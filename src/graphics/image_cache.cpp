@@ -6,6 +6,7 @@
 #include "graphics/graphics_local.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
+#include "core/sysvars.h"
 #include "core/variables.h"
 
 namespace velt::graphics {
@@ -44,7 +45,7 @@ void bumpGeneration() { ++composer.generation; }
 
 namespace {
 
-int budgetKb() { return G(64) != 0 ? 20000 : 40000; }
+int budgetKb() { return G(kLowMemory) != 0 ? 20000 : 40000; }
 
 void freeEntry(ImageCacheEntry& e) {
   kit::deleteSurface(e.image);
@@ -91,13 +92,13 @@ void emptySpriteCaches() {
   emptyCacheEntries(layers.parts, kSpriteCacheSize);
 }
 
-bool filtersChanged() { return S(15) != imageCache.filterTone || S(26) != imageCache.filterNegative; }
+bool filtersChanged() { return S(kFilterTone) != imageCache.filterTone || S(kFilterNegative) != imageCache.filterNegative; }
 
 int loadImageByName(const std::string& name, int* width, int* height) {
   ImageCache& c = imageCache;
   if (filtersChanged()) {
-    c.filterTone = S(15);
-    c.filterNegative = S(26);
+    c.filterTone = S(kFilterTone);
+    c.filterNegative = S(kFilterNegative);
     flushImageCache();
     emptyBgPartCache();
     emptySpriteCaches();
@@ -106,7 +107,7 @@ int loadImageByName(const std::string& name, int* width, int* height) {
     flushImageCache();
     return -1;
   }
-  int tone = S(15), negative = S(26) & 1;
+  int tone = S(kFilterTone), negative = S(kFilterNegative) & 1;
   if (tone == 0 || negative) {
     for (int i = 0; i < c.count; ++i) {
       if (c.entries[i].name == name) {
@@ -275,7 +276,7 @@ bool reloadCacheEntry(CacheEntry& e, int life) {
 
 std::string prepareName(const std::string& name) {
   std::string n = kit::upperCp932(name);
-  if (S(1) == 2 || !rules.namePrefixes || !rules.prefixBodies) return n;
+  if (S(kPlayContext) == 2 || !rules.namePrefixes || !rules.prefixBodies) return n;
   const auto& keys = *rules.namePrefixes;
   const auto& groups = *rules.prefixBodies;
   int groupCount = static_cast<int>(std::min<size_t>({keys.size(), groups.size(), 300}));

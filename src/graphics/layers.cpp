@@ -4,6 +4,7 @@
 
 #include "core/report.h"
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_local.h"
 #include "kit/encoding.h"
@@ -88,19 +89,19 @@ int zoomSource(const std::string& name) {
 // Builds the composite zoom picture from `base` and the current part list.
 void setUpZoom(int base) {
   BgLayer& bg = layers.bg;
-  S(150) = 2;
+  S(kZoomState) = 2;
   int w = 0, h = 0;
   if (!kit::surfaceSize(base, w, h)) {
-    S(150) = 3;
+    S(kZoomState) = 3;
     return;
   }
-  if (S(153) == 0 && S(154) == 0) {
-    S(153) = w / 2 * 256;
-    S(154) = h / 2 * 256;
+  if (S(kZoomCentreX) == 0 && S(kZoomCentreY) == 0) {
+    S(kZoomCentreX) = w / 2 * 256;
+    S(kZoomCentreY) = h / 2 * 256;
   }
-  S(155) = w;
-  S(156) = h;
-  S(152) = 0;
+  S(kZoomWidth) = w;
+  S(kZoomHeight) = h;
+  S(kZoomFramesLeft) = 0;
   int ow = 0, oh = 0;
   if (!kit::surfaceSize(bg.zoomImage, ow, oh) || ow != w || oh != h) {
     kit::deleteSurface(bg.zoomImage);
@@ -128,8 +129,8 @@ void setBackground(const std::string& given, int effect) {
   bg.solidImage = -1;
   std::string name = prepareName(given);
   if (hooks.markSeen) hooks.markSeen(name);
-  if (S(150) == 4) cmdBgAnim("", -1);
-  bool zoomShown = S(150) == 2;
+  if (S(kZoomState) == 4) cmdBgAnim("", -1);
+  bool zoomShown = S(kZoomState) == 2;
 
   int base = -1;
   std::string baseKey = name;
@@ -158,7 +159,7 @@ void setBackground(const std::string& given, int effect) {
   }
 
   // Handles are reused once freed, so the picture's name decides as well.
-  bool changed = base != bg.baseImage || baseKey != bg.baseKey || S(15) != 0 || S(26) != 0 ||
+  bool changed = base != bg.baseImage || baseKey != bg.baseKey || S(kFilterTone) != 0 || S(kFilterNegative) != 0 ||
                  base == bg.solidImage;
   if (changed) {
     emptyBgPartCache();
@@ -184,12 +185,12 @@ void setBackground(const std::string& given, int effect) {
     }
     bumpGeneration();
   }
-  if (base < 0 && (S(150) == 1 || S(150) == 2)) S(150) = 3;
-  if (S(150) == 1 || S(150) == 2) {
+  if (base < 0 && (S(kZoomState) == 1 || S(kZoomState) == 2)) S(kZoomState) = 3;
+  if (S(kZoomState) == 1 || S(kZoomState) == 2) {
     setUpZoom(base);
-  } else if (S(150) == 3) {
+  } else if (S(kZoomState) == 3) {
     deleteZoomPicture();
-    S(150) = 0;
+    S(kZoomState) = 0;
   }
   startTransition(effect);
 }
@@ -286,10 +287,10 @@ void applyFaceIndent(int width, bool shown) {
   int cell = settings.cellWidth > 0 ? settings.cellWidth : 1;
   if (shown) {
     if (hooks.setTextIndent) hooks.setTextIndent(width);
-    S(190) = (settings.textAreaWidth - width) / cell - 1;
+    S(kCharsPerLine) = (settings.textAreaWidth - width) / cell - 1;
   } else {
     if (hooks.setTextIndent) hooks.setTextIndent(0);
-    S(190) = settings.textAreaWidth / cell - 1;
+    S(kCharsPerLine) = settings.textAreaWidth / cell - 1;
   }
 }
 
@@ -331,39 +332,39 @@ void cmdBgZoom(int zoom, int timeMs, int x, int y) {
   x = std::clamp(x, -kLimit, kLimit);
   y = std::clamp(y, -kLimit, kLimit);
   if (zoom == 0) {
-    if (S(150) != 0) S(150) = 3;
+    if (S(kZoomState) != 0) S(kZoomState) = 3;
     emptyZoomSources();
     return;
   }
-  if (timeMs == 0 && S(150) != 2) {
-    S(157) = S(153) = x * 256;
-    S(158) = S(154) = y * 256;
-    S(151) = zoom * 256;
-    S(150) = 1;
+  if (timeMs == 0 && S(kZoomState) != 2) {
+    S(kZoomTargetX) = S(kZoomCentreX) = x * 256;
+    S(kZoomTargetY) = S(kZoomCentreY) = y * 256;
+    S(kZoomScale) = zoom * 256;
+    S(kZoomState) = 1;
     return;
   }
   int tx = x * 256, ty = y * 256;
-  if (x == 0 && y == 0 && S(150) == 2) tx = S(153), ty = S(154);
-  if (S(152) != 0) {
-    S(153) = S(157);
-    S(154) = S(158);
-    if (x == 0 && y == 0 && S(150) == 2) tx = S(153), ty = S(154);
+  if (x == 0 && y == 0 && S(kZoomState) == 2) tx = S(kZoomCentreX), ty = S(kZoomCentreY);
+  if (S(kZoomFramesLeft) != 0) {
+    S(kZoomCentreX) = S(kZoomTargetX);
+    S(kZoomCentreY) = S(kZoomTargetY);
+    if (x == 0 && y == 0 && S(kZoomState) == 2) tx = S(kZoomCentreX), ty = S(kZoomCentreY);
   }
-  int rate = S(16) > 0 ? S(16) : 60;
+  int rate = S(kRefreshRate) > 0 ? S(kRefreshRate) : 60;
   int perFrame = std::max(1, 1000 / rate);
   int frames = timeMs / perFrame;
-  S(157) = tx;
-  S(158) = ty;
+  S(kZoomTargetX) = tx;
+  S(kZoomTargetY) = ty;
   if (!skipMode() && frames > 1) {
-    S(159) = (tx - S(153)) / frames;
-    S(160) = (ty - S(154)) / frames;
-    S(161) = (zoom * 256 - S(151)) / frames;
-    S(152) = frames;
+    S(kZoomStepX) = (tx - S(kZoomCentreX)) / frames;
+    S(kZoomStepY) = (ty - S(kZoomCentreY)) / frames;
+    S(kZoomStepScale) = (zoom * 256 - S(kZoomScale)) / frames;
+    S(kZoomFramesLeft) = frames;
   } else {
-    S(153) = tx;
-    S(154) = ty;
-    S(151) = zoom * 256;
-    S(152) = 0;
+    S(kZoomCentreX) = tx;
+    S(kZoomCentreY) = ty;
+    S(kZoomScale) = zoom * 256;
+    S(kZoomFramesLeft) = 0;
   }
 }
 
@@ -375,8 +376,8 @@ void cmdBgAnim(const std::string& given, int effect) {
     kit::deleteMovie(bg.movie);
     sleepFor(10 * settings.animSafe);
     bg.movie = -1;
-    S(150) = 0;
-    S(0) = 0;
+    S(kZoomState) = 0;
+    S(kSaveMode) = 0;
     if (hooks.removeMovieFile) hooks.removeMovieFile();
     bumpGeneration();
   }
@@ -391,8 +392,8 @@ void cmdBgAnim(const std::string& given, int effect) {
   int movie = hooks.openMovie ? hooks.openMovie(name) : -1;
   if (movie >= 0) {
     bg.movie = movie;
-    S(150) = 4;
-    S(0) = 1;
+    S(kZoomState) = 4;
+    S(kSaveMode) = 1;
     kit::playMovie(movie, bg.movieLoop != 0, 0);
   }
   startTransition(effect);
@@ -718,7 +719,7 @@ void restoreLayers(bool flag) {
   if (mode != 1 && mode != 2 && mode != 6) return;
   bg.baseImage = -1;
   bg.baseKey.clear();
-  if (S(150) == 2) S(150) = 1;  // the composite is rebuilt from the pictures
+  if (S(kZoomState) == 2) S(kZoomState) = 1;  // the composite is rebuilt from the pictures
   std::string bgName = bg.name, ovrName = layers.overlay.name, faceName = layers.face.name;
   std::string movie = bg.movieName;
   setBackground(bgName, -1);

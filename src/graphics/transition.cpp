@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_local.h"
 #include "kit/kit.h"
@@ -65,7 +66,7 @@ void endTransition() {
   transition.type = 0;
   core::play.effectWait = 0;
   freeTransition();
-  S(11) = 0;
+  S(kEffectSpeed) = 0;
 }
 
 void startTransition(int effect) {
@@ -80,11 +81,11 @@ void startTransition(int effect) {
     play.stepStop = 0;
     return;
   }
-  if (S(3) == 0 && (skipMode() || G(62) != 0)) return;
+  if (S(kEffectsInSkip) == 0 && (skipMode() || G(kFastPictures) != 0)) return;
   if (effect == -1 || effect < 0) return;
   bool known = (effect >= 1 && effect <= 3) || (effect >= 5 && effect <= 24) || effect >= 128;
   if (!known) return;  // no such transition: the layer simply changes
-  S(19) = 0;
+  S(kEffectCancelled) = 0;
   captureScreen();
   play.stepGrant = 0;
   play.stepStop = 1;
@@ -101,11 +102,11 @@ void startTransition(int effect) {
     int g = maskGenerator(effect);
     if (g >= 0) buildMask(g);
   }
-  play.effectWait = 2 - S(3);
+  play.effectWait = 2 - S(kEffectsInSkip);
 }
 
 bool scriptWaitsForEffect() {
-  int policy = S(12), wait = core::play.effectWait;
+  int policy = S(kEffectWaitPolicy), wait = core::play.effectWait;
   if (policy == 0) return wait != 0;
   if (policy == 1) return wait != 0 && wait < 3;
   return false;
@@ -179,7 +180,7 @@ void drawTransition() {
   int W = gameWidth(), H = gameHeight();
   int ox = composer.screenOriginX, oy = composer.screenOriginY;
   int old = t.captured;
-  int s11 = S(11);
+  int s11 = S(kEffectSpeed);
   kit::setBlendMode(kit::kBlendAlpha, 255);
   switch (t.type) {
     case 1:
@@ -374,13 +375,13 @@ void cmdMask(const std::string& name) {
 
 void cmdMfade(int timeMs, const std::string& name) {
   if (skipMode()) return;
-  S(19) = 0;
+  S(kEffectCancelled) = 0;
   captureScreen();
   cmdMask(name);
   transition.type = 126;
   transition.counter = transition.total = timeMs;
   if (timeMs <= 0) transition.counter = transition.total = 1;
-  core::play.effectWait = 2 - S(3);
+  core::play.effectWait = 2 - S(kEffectsInSkip);
   core::play.stepGrant = 0;
   core::play.stepStop = 1;
 }
@@ -414,7 +415,7 @@ int nestedFrame() {
   return 0;
 }
 
-int moveFrames(int timeMs) { return (skipMode() || G(62) != 0) ? timeMs / 64 : timeMs / 16; }
+int moveFrames(int timeMs) { return (skipMode() || G(kFastPictures) != 0) ? timeMs / 64 : timeMs / 16; }
 
 }  // namespace
 

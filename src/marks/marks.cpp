@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "core/variables.h"
 #include "script/commands.h"
 #include "script/interpreter.h"
@@ -79,7 +80,7 @@ StepEnd opRollPicture(Record& r, int&) {
 
 StepEnd opRollWait(Record& r, int&) {
   const int ms = r.i16();
-  if ((!script::skipping() && G(62) == 0) || S(3) != 0) play.sleepMs = ms;
+  if ((!script::skipping() && G(kFastPictures) == 0) || S(kEffectsInSkip) != 0) play.sleepMs = ms;
   rollAdvance();
   return kEndYield;
 }

@@ -6,6 +6,7 @@
 #include "core/report.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "core/variables.h"
 #include "graphics/graphics.h"
 #include "kit/encoding.h"
@@ -19,7 +20,7 @@ namespace velt::movie {
 using namespace velt::core;
 
 int movieVolume() {
-  const int v = static_cast<int>(static_cast<int64_t>(G(90)) * G(93) / 2048);
+  const int v = static_cast<int>(static_cast<int64_t>(G(kMovieVolume)) * G(kMasterVolume) / 2048);
   return v == 0 ? 0 : 120 * v + 6280;
 }
 

@@ -6,6 +6,7 @@
 #include "core/report.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "kit/encoding.h"
 #include "script/commands.h"
 #include "script/expression.h"
@@ -32,7 +33,7 @@ int codeSize(const ScriptSlot& s) {
 // script is really at.
 void setBlockDepth(int depth) {
   callStack.blockDepth = depth;
-  S(801) = depth;
+  S(kBlockDepth) = depth;
 }
 
 std::string where(const Record& r) {
@@ -53,7 +54,7 @@ StepEnd opJump(Record& r, int& work) {
   const std::string text = r.readStr();
   if (!r.ok) return kEndOrdinary;
   if (kind == 0) request(kRequestPictureRefresh);
-  if (S(1) == 2) {
+  if (S(kPlayContext) == 2) {
     request(kRequestLeaveReplay);
     return kEndYield;
   }
@@ -85,12 +86,12 @@ StepEnd opGo(Record& r, int& work) {
 }
 
 StepEnd opReturn(Record&, int& work) {
-  if (S(852) != 0) {
+  if (S(kSubScript) != 0) {
     interp.subScriptName.clear();
-    S(852) = 0;
+    S(kSubScript) = 0;
     return kEndZero;
   }
-  if (callStack.depth == 1 && S(1) == 2) {
+  if (callStack.depth == 1 && S(kPlayContext) == 2) {
     request(kRequestLeaveReplay);
     return kEndYield;
   }
@@ -102,7 +103,7 @@ StepEnd opReturn(Record&, int& work) {
   const CallFrame frame = callStack.frames[static_cast<size_t>(std::min(callStack.depth, kMaxCallDepth) - 1)];
   setBlockDepth(frame.blockDepth);
   --callStack.depth;
-  S(800) = callStack.depth;
+  S(kCallDepth) = callStack.depth;
   if (openScript(frame.scriptName, 0) != 0) {
     stopScript(jp(u8"スクリプト(") + frame.scriptName + jp(u8")がない"));
     return kEndStopped;
@@ -135,7 +136,7 @@ StepEnd opCall2(Record& r, int& work) {
     if (i >= 0) sub.pc = sub.labelOffsets[static_cast<size_t>(i)];
   }
   interp.subScriptName = kit::upperCp932(name);
-  S(852) = 1;
+  S(kSubScript) = 1;
   return kEndZero;
 }
 
@@ -316,7 +317,7 @@ StepEnd runFlowRecord(Record& r, int& work) {
     case 31: return opReturn(r, work);
     case 32:
       play.skipOn = 0;
-      S(8) = 0;
+      S(kSkipMirror) = 0;
       return kEndYield;
     case kOpSelect:
     case kOpClickMap:
@@ -362,7 +363,7 @@ std::vector<std::string> offeredChoices() {
 namespace {
 
 bool resumeAt(int body) {
-  ScriptSlot& slot = slots.slot[S(852) != 0 ? 1 : 0];
+  ScriptSlot& slot = slots.slot[S(kSubScript) != 0 ? 1 : 0];
   slot.pc = body;
   play.gameMode = core::kModeScript;
   return true;

@@ -8,6 +8,7 @@
 #include "core/report.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "core/variables.h"
 #include "script/commands.h"
 #include "script/control_flow.h"
@@ -168,7 +169,7 @@ StepEnd opUnknownCommand(Record& r, int&) {
 }
 StepEnd opWait(Record& r, int&) {  // WAIT
   const int ms = r.i16();
-  if ((!skipping() && G(62) == 0) || S(3) != 0) play.sleepMs = ms;
+  if ((!skipping() && G(kFastPictures) == 0) || S(kEffectsInSkip) != 0) play.sleepMs = ms;
   return kEndYield;
 }
 StepEnd opDebug(Record& r, int&) {
@@ -244,7 +245,7 @@ void registerCommands() {
 }
 
 int stepScript(int slotNo) {
-  if (S(852) != 0) slotNo = 1;
+  if (S(kSubScript) != 0) slotNo = 1;
   if (slotNo < 0 || slotNo >= kSlotCount) return 1;
 
   // Refusals: the script does not move while something else holds the story.
@@ -266,7 +267,7 @@ int stepScript(int slotNo) {
   r.line = s.code[pc] | (s.code[pc + 1] << 8);
   const size_t length = s.code[pc + 2];
   s.currentLine = r.line;
-  S(802) = s.pc;
+  S(kRecordPos) = s.pc;
   if (pc + 3 + length > size) {
     stopScript(describe(r, "a record reaches past the end of the code"));
     return 1;
@@ -292,7 +293,7 @@ int stepScript(int slotNo) {
     case kEndOrdinary:
       play.justLoaded = 0;
       slots.slot[static_cast<size_t>(slotNo)].pc = work;
-      return S(10) != 0 ? 1 : 0;
+      return S(kStepMode) != 0 ? 1 : 0;
     case kEndYield:
       slots.slot[static_cast<size_t>(slotNo)].pc = work;
       return 1;

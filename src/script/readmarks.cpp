@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "script/slot.h"
 #include "core/variables.h"
 
@@ -56,39 +57,39 @@ int checkReadMark(int slot) {
     if (hasMarks) setReadMark(n);
   };
   core::Play& play = core::play;
-  const int wasRead = S(809);
+  const int wasRead = S(kReadStateShown);
 
   if (S(22) != 0) markRead();
 
   // Ctrl skips everything, read or not, and counts what it passes as read.
   if (play.ctrlSkip) {
-    S(809) = 0;
-    if (hasMarks && testReadMark(n)) return G(54) != 0 ? S(31) : S(30);
+    S(kReadStateShown) = 0;
+    if (hasMarks && testReadMark(n)) return G(kColourReadText) != 0 ? S(31) : S(30);
     markRead();
     return S(30);
   }
 
   if (!hasMarks) {
-    S(809) = 1;
+    S(kReadStateShown) = 1;
     return S(30);
   }
 
   int colour = S(30);
   if (testReadMark(n)) {
-    if (G(54) != 0) colour = S(31);
-    S(809) = 1;
-    if (G(65) == 1) {
+    if (G(kColourReadText) != 0) colour = S(31);
+    S(kReadStateShown) = 1;
+    if (G(kSkipPolicy) == 1) {
       play.skipOn = play.skipRequest;
-      S(8) = play.skipRequest;
+      S(kSkipMirror) = play.skipRequest;
     }
   } else {
-    S(809) = 0;
-    if (G(65) < 2) {
+    S(kReadStateShown) = 0;
+    if (G(kSkipPolicy) < 2) {
       play.skipOn = 0;
-      S(8) = 0;
+      S(kSkipMirror) = 0;
     }
   }
-  if (S(809) != wasRead && markHooks.refreshSkipIndicator) markHooks.refreshSkipIndicator();
+  if (S(kReadStateShown) != wasRead && markHooks.refreshSkipIndicator) markHooks.refreshSkipIndicator();
   markRead();
   return colour;
 }

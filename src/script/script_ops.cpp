@@ -5,6 +5,7 @@
 
 #include "core/report.h"
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "kit/encoding.h"
 #include "script/slot.h"
 #include "core/variables.h"
@@ -63,9 +64,9 @@ int jumpToScript(std::string_view text, bool call) {
   const std::string_view label = hasLabel ? text.substr(colon + 1) : std::string_view{};
 
   // A new script starts without the colour filters of the old one.
-  S(15) = 0;
-  S(26) = 0;
-  S(20) = 0;
+  S(kFilterTone) = 0;
+  S(kFilterNegative) = 0;
+  S(kClicksDisabled) = 0;
 
   ScriptSlot& story = slots.slot[0];
   if (call) {
@@ -79,7 +80,7 @@ int jumpToScript(std::string_view text, bool call) {
     frame.resumePc = story.pc;
     frame.blockDepth = callStack.blockDepth;
     ++callStack.depth;
-    S(800) = callStack.depth;
+    S(kCallDepth) = callStack.depth;
   } else {
     callStack.depth = 0;
     callStack.blockDepth = 0;
@@ -88,7 +89,7 @@ int jumpToScript(std::string_view text, bool call) {
   if (openScript(name, 0) != 0) {
     if (call) {
       --callStack.depth;
-      S(800) = callStack.depth;
+      S(kCallDepth) = callStack.depth;
     }
     report(kit::toCp932(u8"スクリプト(") + std::string(name) + kit::toCp932(u8")がない"));
     return 1;

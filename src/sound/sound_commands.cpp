@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "core/variables.h"
 #include "kit/encoding.h"
 #include "script/interpreter.h"
@@ -22,7 +23,7 @@ StepEnd opVoice(Record& r, int&) {
   if (!r.ok) return kEndOrdinary;
   if (!script::skipping()) playVoice(name);
   script::interp.voice = name;
-  if (S(1) != 0) script::interp.replayVoice = name;
+  if (S(kPlayContext) != 0) script::interp.replayVoice = name;
   return kEndOrdinary;
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "core/variables.h"
 #include "graphics/graphics.h"
 #include "script/interpreter.h"
@@ -24,12 +25,12 @@ StepEnd opChapterTitle(Record& r, int&) {
   setChapterTitle(title);
   // A chapter may change the colour filters: pictures are loaded again through them.
   const graphics::ImageCache& cache = graphics::imageCache;
-  if (S(15) != cache.filterTone || S(26) != cache.filterNegative) graphics::flushImageCache();
+  if (S(kFilterTone) != cache.filterTone || S(kFilterNegative) != cache.filterNegative) graphics::flushImageCache();
   return kEndOrdinary;
 }
 
 StepEnd opSaveMode(Record& r, int&) {
-  S(0) = r.u8();
+  S(kSaveMode) = r.u8();
   refreshSaveButtons();
   return kEndOrdinary;
 }

@@ -3,6 +3,7 @@
 
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "core/variables.h"
 #include "script/commands.h"
 #include "script/interpreter.h"
@@ -24,7 +25,7 @@ StepEnd opMessage(Record& r, int&) {
   if (!r.ok) return kEndOrdinary;
   message = substituteNames(message);
   script::interp.message = message;
-  S(802) = r.start;
+  S(kRecordPos) = r.start;
   const int colour = script::checkReadMark(r.slot);
   if (script::skipping()) play.stepGrant = 1;
   showMessage(message, colour);
@@ -75,7 +76,7 @@ StepEnd opWinClose(Record& r, int&) {
 }
 
 StepEnd opWindowShown(Record& r, int&) {
-  S(14) = r.u8();
+  S(kWindowShown) = r.u8();
   return kEndOrdinary;
 }
 

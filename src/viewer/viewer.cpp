@@ -2,6 +2,7 @@
 #include "viewer/viewer.h"
 
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "core/variables.h"
 #include "script/interpreter.h"
 #include "script/slot.h"
@@ -34,7 +35,7 @@ StepEnd opViewer(Record& r, int& work) {
 }
 
 StepEnd opReplayEnd(Record&, int&) {
-  if (S(1) != 2) return kEndOrdinary;
+  if (S(kPlayContext) != 2) return kEndOrdinary;
   request(kRequestLeaveReplay);
   return kEndYield;
 }
