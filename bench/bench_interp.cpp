@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "engine/life.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "graphics/graphics.h"
@@ -50,13 +51,7 @@ int reports = 0;
 
 // A fresh engine life with the generated script open in slot 0; false if it did not compile.
 bool startEngine() {
-  core::resetEngineState();
-  core::resetSettings();
-  graphics::resetGraphics();
-  core::resetAllBanks();
-  script::resetSlots();
-  script::resetCallStack();
-  script::resetInterpreter();
+  engine::resetEngineLife();
   core::play.gameMode = core::kModeScript;
   setReportSink([](int, const std::string&) { ++reports; });
   if (images.empty()) {

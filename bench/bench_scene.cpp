@@ -13,6 +13,7 @@
 #include <map>
 
 #include "core/state.h"
+#include "engine/life.h"
 #include "graphics/graphics.h"
 #include "kit/kit.h"
 #include "core/variables.h"
@@ -46,9 +47,7 @@ int makePicture(int w, int h, uint32_t rgb, bool edge) {
 }
 
 void buildScene(bool transitionRunning) {
-  resetGraphics();
-  core::resetAllBanks();
-  core::resetEngineState();
+  engine::resetEngineLife();
   core::process.screenWidth = kW;
   core::process.screenHeight = kH;
   core::play.gameMode = 1;

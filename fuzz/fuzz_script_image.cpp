@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "engine/life.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "graphics/graphics.h"
@@ -33,13 +34,7 @@ void freshEngine() {
     return true;
   }();
   (void)once;
-  core::resetEngineState();
-  core::resetSettings();
-  graphics::resetGraphics();
-  core::resetAllBanks();
-  script::resetSlots();
-  script::resetCallStack();
-  script::resetInterpreter();
+  engine::resetEngineLife();
   core::process.screenWidth = 640;
   core::process.screenHeight = 480;
   core::play.gameMode = core::kModeScript;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "engine/life.h"
 #include "core/state.h"
 #include "kit/kit.h"
 #include "core/variables.h"
@@ -17,9 +18,7 @@ namespace velt::test {
 
 // A fresh engine in this process with the headless kit and its settings folder in `dir`.
 inline void freshEngine(const std::string& configDir, int width = 800, int height = 600) {
-  core::resetEngineState();
-  core::resetSettings();
-  core::resetAllBanks();
+  engine::resetEngineLife();
   kit::Options o;
   o.headless = true;
   o.configDir = configDir;

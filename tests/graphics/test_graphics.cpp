@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/report.h"
+#include "engine/life.h"
 #include "core/state.h"
 #include "graphics/graphics.h"
 #include "kit/encoding.h"
@@ -37,9 +38,7 @@ class Graphics : public ::testing::Test {
   }
 
   void start(int backW, int backH, int gameW, int gameH) {
-    resetGraphics();
-    core::resetAllBanks();
-    core::resetEngineState();
+    engine::resetEngineLife();
     core::process.screenWidth = gameW;
     core::process.screenHeight = gameH;
     core::play.gameMode = 1;
