@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,32 +54,65 @@ std::vector<Source> sources() {
 
 TEST(Layout, EveryFolderHasAFloor) {
   for (const auto& e : fs::directory_iterator(fs::path(VELT_SOURCE_DIR) / "src"))
-    if (e.is_directory()) EXPECT_TRUE(kRank.count(e.path().filename().string())) << e.path() << " has no floor";
+    if (e.is_directory()) {
+      EXPECT_TRUE(kRank.count(e.path().filename().string())) << e.path() << " has no floor";
+    }
+}
+
+// The targets of the file's #include lines, as written between the quotes or brackets.
+std::vector<std::string> includes(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while ((pos = text.find("#include", pos)) != std::string::npos) {
+    pos += 8;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    if (pos >= text.size() || (text[pos] != '"' && text[pos] != '<')) continue;
+    const char close = text[pos] == '"' ? '"' : '>';
+    const size_t end = text.find(close, pos + 1);
+    if (end == std::string::npos) break;
+    out.push_back(text.substr(pos + 1, end - pos - 1));
+    pos = end;
+  }
+  return out;
+}
+
+// Whether `name(` is called: the name not preceded by a letter, digit or '_' and followed,
+// after blanks, by '('.
+bool calls(const std::string& text, const std::string& name) {
+  for (size_t pos = text.find(name); pos != std::string::npos; pos = text.find(name, pos + 1)) {
+    if (pos > 0 && (std::isalnum(static_cast<unsigned char>(text[pos - 1])) || text[pos - 1] == '_')) continue;
+    size_t after = pos + name.size();
+    while (after < text.size() && text[after] == ' ') ++after;
+    if (after < text.size() && text[after] == '(') return true;
+  }
+  return false;
 }
 
 TEST(Layout, IncludesGoDownTheFloors) {
-  const std::regex include(R"re(#include\s+"([a-z_]+)/)re");
   for (const Source& s : sources()) {
     const auto own = kRank.find(s.folder);
     ASSERT_NE(own, kRank.end()) << s.path;
-    for (std::sregex_iterator it(s.text.begin(), s.text.end(), include), end; it != end; ++it) {
-      const std::string target = (*it)[1];
+    for (const std::string& inc : includes(s.text)) {
+      const size_t slash = inc.find('/');
+      if (slash == std::string::npos) continue;
+      const std::string target = inc.substr(0, slash);
       if (target == s.folder) continue;
       const auto to = kRank.find(target);
-      if (to == kRank.end()) continue;  // a header beside the file (tools' own)
+      if (to == kRank.end()) continue;  // a library header with a folder, or tools' own
       EXPECT_LT(to->second, own->second) << s.path << " includes " << target << "/, which is not below it";
     }
   }
 }
 
 TEST(Layout, PlatformLibrariesAndProcessCallsStayInTheKit) {
-  const std::regex platform(
-      R"re(#include\s+[<"](SDL|ft2build|freetype/|fontconfig/|jpeglib|png\.h|zlib|vorbis/|ogg/|mpg123|libav|libsw|unistd|sys/))re");
-  const std::regex process(R"re(\b(chdir|getcwd|getenv|setenv)\s*\()re");
+  const char* const kPlatform[] = {"SDL", "ft2build", "freetype/", "fontconfig/", "jpeglib", "png.h", "zlib",
+                                   "vorbis/", "ogg/", "mpg123", "libav", "libsw", "unistd", "sys/"};
   for (const Source& s : sources()) {
     if (s.folder == "kit") continue;
-    EXPECT_FALSE(std::regex_search(s.text, platform)) << s.path << " includes a platform header";
-    EXPECT_FALSE(std::regex_search(s.text, process)) << s.path << " calls the process environment directly";
+    for (const std::string& inc : includes(s.text))
+      for (const char* p : kPlatform) EXPECT_NE(inc.rfind(p, 0), 0u) << s.path << " includes " << inc;
+    for (const char* f : {"chdir", "getcwd", "getenv", "setenv"})
+      EXPECT_FALSE(calls(s.text, f)) << s.path << " calls " << f << " directly";
   }
 }
 
