@@ -265,8 +265,11 @@ TEST_F(Story, ObjReadsPlainNumbersAndVariablesAsOperands) {
     EXPECT_EQ(fields[1], c.x);
     EXPECT_EQ(fields[2], c.y);
     EXPECT_EQ(fields[3], c.opacity);
-    for (int other = 0; other < 3; ++other)
-      if (other != c.object) EXPECT_EQ(graphics::layers.objects[static_cast<size_t>(other)].fields[1], 0) << other;
+    for (int other = 0; other < 3; ++other) {
+      if (other != c.object) {
+        EXPECT_EQ(graphics::layers.objects[static_cast<size_t>(other)].fields[1], 0) << other;
+      }
+    }
     EXPECT_TRUE(reports.empty()) << reports.front();
     TearDown();
   }
