@@ -85,6 +85,8 @@ enum RequestKind {
   kRequestClickMap,           // the same over a click map (text: the map name)
   kRequestSelectionTree,      // text: the tree's name
   kRequestDroppedScript,      // text: the script to run from the start (CP932)
+  kRequestChoiceAutoSave,     // a choice menu or map opened: the choice auto-save
+  kRequestSaveSlot,           // text: the save slot to save the game into (the selection tree's 81)
 };
 struct Request {
   int kind = 0;

@@ -49,6 +49,8 @@ enum SystemVar {
 // G bank: the player's settings saved with the system data.
 enum SettingVar {
   kColourReadText = 54,   // colour text already read
+  kKeepSkipAfterChoice = 55,  // skipping goes on after a choice
+  kPointerOnChoice = 60,  // the pointer jumps onto the first item of a menu or map
   kFastPictures = 62,     // pictures at once while skipping (effects off)
   kLowMemory = 64,
   kSkipPolicy = 65,       // skip only read text, or everything

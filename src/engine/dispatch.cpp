@@ -349,6 +349,9 @@ bool keyPress(int code) {
       return true;
     case kit::kKeyEnter:
     case kit::kKeyPadEnter: pressHandler(1); return true;
+    case kit::kKeyTab:
+      // The pointer onto the next (Shift: previous) item of an open menu or map.
+      return choices::pointAtItem(input.shiftHeld ? -1 : 1);
     case kit::kKeyCtrl:
     case kit::kKeyRCtrl:
       sound::stopVoice();

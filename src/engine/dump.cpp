@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "choices/choices.h"
 #include "core/serialize.h"
 #include "graphics/graphics.h"
 #include "script/control_flow.h"
@@ -137,6 +138,16 @@ std::string dumpJson() {
     if (static_cast<int>(i) < graphics::layers.layoutCount) sprites[i] = graphics::layers.sprites[i].name;
   out += "\"background\": " + quote(graphics::layers.bg.name) + ", \"sprites\": " + list(sprites) +
          ", \"choices\": " + list(script::offeredChoices()) + ", ";
+  // The shown items of a menu or map in screen pixels, and the one pointed at.
+  out += "\"choiceItems\": [";
+  bool firstItem = true;
+  for (const choices::ShownItem& it : choices::shownItems()) {
+    std::snprintf(buf, sizeof buf, "{\"text\": %s, \"x1\": %d, \"y1\": %d, \"x2\": %d, \"y2\": %d}",
+                  quote(it.text).c_str(), it.x1, it.y1, it.x2, it.y2);
+    out += (firstItem ? "" : ", ") + std::string(buf);
+    firstItem = false;
+  }
+  out += "], \"hover\": " + std::to_string(choices::hoverItem()) + ", ";
   // The window menu as shown: "label" or "label (grey)".
   std::vector<std::string> menu;
   for (const auto& l : kit::menuLabels()) menu.push_back(kit::menuEnabled(l) ? l : l + " (grey)");

@@ -2,6 +2,7 @@
 // reset and the play-state requests.
 #include "engine/life.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ void wireGraphics() {
   h.clearShownSpeaker = [] { text::clearShownSpeaker(); };
   // The composer steps of the message window, menus, marks and screens are wired here by
   // their owners as each is built (an unset step is left out of the frame).
+  h.drawChoices = [](int ox, int oy) { choices::drawChoices(ox, oy); };
+  // Modes 3, 5, 7, 9 and 10 draw the screen registered for them.
+  h.drawModeScreen = [](int mode) {
+    modeScreen(mode).draw(graphics::composer.screenOriginX, graphics::composer.screenOriginY);
+  };
 }
 
 void registerAllCommands() {
@@ -183,6 +189,8 @@ void serviceRequests() {
         choices::openClickMap(q.text);
         break;
       case kRequestSelectionTree: choices::openSelectionTree(q.text); break;
+      case kRequestChoiceAutoSave: system::autoSave(); break;
+      case kRequestSaveSlot: system::saveToSlot(std::atoi(q.text.c_str())); break;
       case kRequestDroppedScript: runDroppedScript(q.text); break;
       default: break;
     }

@@ -350,6 +350,13 @@ class SdlBackend : public Backend {
     return SDL_Rect{(w - rw) / 2, top + (h - rh) / 2, rw, rh};
   }
 
+  void warpMouse(int x, int y) override {
+    if (!window_ || game_.w <= 0 || game_.h <= 0) return;
+    const int wx = game_.x + static_cast<int>(std::lround((x + 0.5) * game_.w / gameW_));
+    const int wy = game_.y + static_cast<int>(std::lround((y + 0.5) * game_.h / gameH_));
+    SDL_WarpMouseInWindow(window_, wx, wy);
+  }
+
   void mouseTo(int wx, int wy) {
     int strip = stripShown() ? kStrip : 0;
     if (wy < strip) {

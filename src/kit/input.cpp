@@ -51,6 +51,12 @@ void mousePosition(int& x, int& y) {
   y = input.mouseY;
 }
 
+void setMousePosition(int x, int y) {
+  input.mouseX = x;
+  input.mouseY = y;
+  backend().warpMouse(x, y);
+}
+
 int mouseButtons() {
   int b = input.buttons;
   input.buttons &= ~input.deferredButtons;
@@ -77,7 +83,7 @@ int keyCodeFromName(const std::string& name) {
   static const struct {
     const char* name;
     int code;
-  } kNames[] = {{"ESC", kKeyEsc},     {"BACKSPACE", kKeyBackspace}, {"ENTER", kKeyEnter},
+  } kNames[] = {{"ESC", kKeyEsc},     {"BACKSPACE", kKeyBackspace}, {"ENTER", kKeyEnter}, {"TAB", kKeyTab},
                 {"SPACE", kKeySpace}, {"CTRL", kKeyCtrl},           {"SHIFT", kKeyShift},
                 {"UP", kKeyUp},       {"DOWN", kKeyDown},           {"PGUP", kKeyPgUp},
                 {"PGDN", kKeyPgDn}};

@@ -179,7 +179,7 @@ void menuChoose(const std::string& label);  // as a click on it (headless input,
 // ---------------------------------------------------------------------------------------
 
 enum Key {
-  kKeyEsc = 1, kKeyBackspace = 14, kKeyW = 17, kKeyR = 19, kKeyEnter = 28, kKeyCtrl = 29,
+  kKeyEsc = 1, kKeyBackspace = 14, kKeyTab = 15, kKeyW = 17, kKeyR = 19, kKeyEnter = 28, kKeyCtrl = 29,
   kKeyA = 30, kKeyS = 31, kKeyL = 38, kKeyShift = 42, kKeyRShift = 54, kKeySpace = 57,
   kKeyPadEnter = 156, kKeyRCtrl = 157, kKeyUp = 200, kKeyPgUp = 201, kKeyDown = 208,
   kKeyPgDn = 209,
@@ -188,6 +188,7 @@ enum Key {
 bool keyHeld(int scanCode);
 void readKeyboard(uint8_t state[256]);
 void mousePosition(int& x, int& y);  // game pixels; y < 0 over the menu strip
+void setMousePosition(int x, int y);  // the pointer onto a game pixel
 int mouseButtons();                  // bit 1 left, 2 right, 4 middle
 int takeWheel();                     // notches since the last call (positive: away from the user)
 std::vector<std::string> takeDroppedFiles();

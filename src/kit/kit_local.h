@@ -39,6 +39,7 @@ class Backend {
   virtual void setWindowSizing(bool allowed) {}
   virtual void setWindowedMode(bool windowed) {}
   virtual void setMaximised(bool maximised) {}
+  virtual void warpMouse(int x, int y) {}  // game pixels
   virtual void messageBox(const std::string& utf8Text, const std::string& utf8Title) = 0;
   // The desktop's work area and refresh rate (the headless one reports the options').
   virtual void displayInfo(int& workW, int& workH, int& hz);

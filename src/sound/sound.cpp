@@ -26,5 +26,6 @@ bool voicePlaying() { return false; }
 bool effectPlaying() { return false; }
 void replayVoice() {}
 void resumePanicSound() {}
+void playSystemSound(int) {}
 
 }  // namespace velt::sound

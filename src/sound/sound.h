@@ -33,6 +33,9 @@ bool effectPlaying();
 void replayVoice();        // the R key and the voice button
 void resumePanicSound();   // after the panic picture
 
+// Menus, choices and system screens: "SSE%02d" (3 a choice decided, 4 pointing at an item).
+void playSystemSound(int n);
+
 // Registers the interpreter's handlers of the sound commands.
 void registerCommands();
 

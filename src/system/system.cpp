@@ -34,6 +34,8 @@ void openScrollBack() {}
 void openBacklog() {}
 void openSaveScreen(bool) {}
 void quickSave() {}
+void autoSave() {}
+void saveToSlot(int) {}
 void quickLoad() {}
 void toggleAuto() {}
 void hideWindow() {}

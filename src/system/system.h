@@ -44,6 +44,8 @@ void openScrollBack();
 void openBacklog();
 void openSaveScreen(bool save);
 void quickSave();
+void autoSave();             // a choice is shown: the rotating automatic save
+void saveToSlot(int n);      // the game into slot n (the selection tree's 81)
 void quickLoad();
 void toggleAuto();
 void hideWindow();
