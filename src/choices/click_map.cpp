@@ -16,6 +16,7 @@
 #include "script/expression.h"
 #include "script/interpreter.h"
 #include "script/script_ops.h"
+#include "script/slot.h"
 
 namespace velt::choices {
 
@@ -149,7 +150,11 @@ void openClickMap(const std::string& name) {
   MapDef def;
   if (!loadDataFile("_MAP", lines) || !readDefinition(lines, name, def)) {
     reportError(kReportRuntime, "CMAP " + name + kit::toCp932(u8"がない"));
-    play.gameMode = kModeScript;  // no map: the script goes on past the block
+    // No map: the script goes on past the block, as if nothing had been chosen.
+    const int depth = script::callStack.blockDepth;
+    if (depth >= 1 && depth < script::kChoiceLevels && script::interp.choices[static_cast<size_t>(depth)].endPos > 0)
+      script::slots.slot[S(kSubScript) != 0 ? 1 : 0].pc = script::interp.choices[static_cast<size_t>(depth)].endPos;
+    play.gameMode = kModeScript;
     return;
   }
   MapPictures& m = state.map;
@@ -265,9 +270,11 @@ void drawMap(int ox, int oy) {
     if (state.hover == static_cast<int>(i) + 1) {
       a.fadeLevel = 16;
       opacity = 255;
-    } else if (a.fadeLevel != 0) {
+    } else if (a.fadeLevel != 0 && a.fadeFlag) {
       opacity = std::min(a.fadeLevel * 16, 255);
-      a.fadeLevel = std::max(a.fadeLevel - (a.fadeFlag ? 1 : 16), 0);
+      --a.fadeLevel;
+    } else {
+      a.fadeLevel = 0;  // without the fade flag the highlight goes at once
     }
     if (opacity == 0) continue;
     kit::setBlendMode(kit::kBlendAlpha, opacity);
