@@ -146,7 +146,7 @@ int var(const Json& dump, const std::string& name) { return dump["vars"][name].n
 
 TEST(Scenario, StoryWithMessageChoiceCallAndClickWaits) {
   Scenario s("story");
-  s.play(10, {"--dump-vars", "V0-V9"});
+  s.play(26, {"--dump-vars", "V0-V9"});
   const Json d0 = s.dump("d0.json");
   EXPECT_EQ(d0["message"].text, "Hello there");
   EXPECT_EQ(d0["speaker"].text, "ALICE");  // names are kept upper-cased
@@ -179,7 +179,7 @@ TEST(Scenario, StoryWithMessageChoiceCallAndClickWaits) {
 
 TEST(Scenario, ControlFlowEdgeCases) {
   Scenario s("flow");
-  s.play(6, {"--dump-vars", "V0-V30"});
+  s.play(22, {"--dump-vars", "V0-V30"});
   const Json f1 = s.dump("f1.json");
   struct Expect {
     const char* var;
