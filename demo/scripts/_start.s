@@ -1,4 +1,5 @@
-// The demo's story: backgrounds, two characters, a choice, a call and a shake.
+// The demo's story: backgrounds, two characters, a choice (right click: stay), a click map,
+// a call and a shake.
 @BG S000,0
 @BG BG01,1
 #AOI
@@ -13,6 +14,8 @@
 !V1=1
 <ここに残る
 !V1=2
+<CANCEL
+!V1=3
 }
 @IF V1=1
 {
@@ -26,6 +29,13 @@
 @SPR -,CHAR_B,1
 #HARU
 じゃあ、ここでのんびりしよう。
+}
+@CLICKMAP DOORS
+{
+<左の扉
+!V3=1
+<右の扉
+!V3=2
 }
 @CALL ENDING
 >
