@@ -1,4 +1,5 @@
-// Drawing a full 800x600 picture into an 800x600 back buffer, against a plain copy of the frame.
+// Drawing a full 800x600 picture into an 800x600 back buffer, against a plain copy of the
+// frame and against pixman making the same draw over the same surfaces.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "paired.h"
+#include "pixman_replay.h"
 
 namespace {
 
@@ -112,30 +115,84 @@ BENCHMARK(BM_DrawTrans128Varied);
 BENCHMARK(BM_StretchHalfToFull);
 BENCHMARK(BM_MaskDraw);
 
-// Keeps each case's processor time per frame (steadier than wall time on a busy machine) so that main can print them against the copy.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
+// The paired table: each case as the kit draws it, and the same draw replayed through pixman.
+struct Case {
+  const char* name;
+  int mode, param;
+  bool trans;
+  int Scene::*pic;
+  bool mask;
 };
+
+const Case kCases[] = {
+    {"plain draw, no transparency", kBlendNone, 255, false, &Scene::opaque, false},
+    {"alpha 255, no transparency", kBlendAlpha, 255, false, &Scene::opaque, false},
+    {"alpha 128, no transparency", kBlendAlpha, 128, false, &Scene::opaque, false},
+    {"alpha 0/255 (cut-outs)", kBlendAlpha, 255, true, &Scene::keyed, false},
+    {"mixed alpha, parameter 255", kBlendAlpha, 255, true, &Scene::varied, false},
+    {"mixed alpha, parameter 128", kBlendAlpha, 128, true, &Scene::varied, false},
+    {"through a blend mask, range 64", kBlendAlpha, 255, false, &Scene::opaque, true},
+};
+
+std::vector<DrawRecord> logOf(const Case& c) {
+  Scene& s = Scene::get();
+  std::vector<DrawRecord> log;
+  resetDrawState();
+  setBlendMode(c.mode, c.param);
+  setDrawLog(&log);
+  if (c.mask)
+    drawBlendGraph(0, 0, s.*c.pic, c.trans, s.mask, 128, 64);
+  else
+    drawGraph(0, 0, s.*c.pic, c.trans);
+  setDrawLog(nullptr);
+  resetDrawState();
+  return log;
+}
+
+void pairedSummary() {
+  Scene& s = Scene::get();
+  static velt::bench::PixmanReplay replay;
+  static std::vector<std::vector<DrawRecord>> logs;
+  for (const Case& c : kCases) logs.push_back(logOf(c));
+  std::vector<velt::bench::Contender> cs;
+  cs.push_back({"copy of the frame", [&s] {
+                  std::memcpy(surface(kBackBuffer)->pixels.data(), surface(s.opaque)->pixels.data(),
+                              static_cast<size_t>(kW) * kH * 4);
+                  benchmark::ClobberMemory();
+                }, ""});
+  cs.push_back({"clear the frame", [] {
+                  clearDrawScreen();
+                  benchmark::ClobberMemory();
+                }, ""});
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    std::string pix = std::string("pixman: ") + c.name;
+    cs.push_back({c.name,
+                  [&c, &s] {
+                    setBlendMode(c.mode, c.param);
+                    if (c.mask)
+                      drawBlendGraph(0, 0, s.*c.pic, c.trans, s.mask, 128, 64);
+                    else
+                      drawGraph(0, 0, s.*c.pic, c.trans);
+                    benchmark::ClobberMemory();
+                  },
+                  pix});
+    cs.push_back({pix, [i] {
+                    replay.run(logs[i]);
+                    benchmark::ClobberMemory();
+                  }, ""});
+  }
+  velt::bench::pairedTable("800x600 picture drawn into the 800x600 frame", cs);
+  resetDrawState();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto base = reporter.times.find("BM_MemcpyFrame");
-  if (base != reporter.times.end() && base->second > 0) {
-    std::printf("\nTime per 800x600 frame as a multiple of a plain memcpy of the frame:\n");
-    for (const auto& [name, t] : reporter.times) std::printf("  %-26s %6.2fx\n", name.c_str(), t / base->second);
-  }
+  benchmark::RunSpecifiedBenchmarks();
+  pairedSummary();
   benchmark::Shutdown();
   return 0;
 }

@@ -1,13 +1,15 @@
-// Decoding a full-screen picture from the engine's format against libpng on the same picture.
+// Decoding a full-screen picture from the engine's format, against one copy of the decoded
+// pixels and against libpng and libspng decoding the same picture as PNG.
 #include <benchmark/benchmark.h>
+#include <spng.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "kit/jpeg.h"
+#include "paired.h"
 #include "resources/image_codec.h"
 
 namespace {
@@ -80,6 +82,27 @@ void BM_DecodePng(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
 
+// libspng into the same 32-bit buffer (RGBA byte order: the cost is what is compared).
+bool decodeSpng(const std::vector<uint8_t>& png, std::vector<uint8_t>& out) {
+  spng_ctx* ctx = spng_ctx_new(0);
+  size_t size = 0;
+  bool ok = ctx && spng_set_png_buffer(ctx, png.data(), png.size()) == 0 &&
+            spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0 && size == out.size() &&
+            spng_decode_image(ctx, out.data(), out.size(), SPNG_FMT_RGBA8, 0) == 0;
+  spng_ctx_free(ctx);
+  return ok;
+}
+
+void BM_DecodeSpng(benchmark::State& state) {
+  const Data& d = data();
+  std::vector<uint8_t> out(size_t(kW) * kH * 4);
+  for (auto _ : state) {
+    if (!decodeSpng(d.png, out)) state.SkipWithError("libspng failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_DecodeSpng)->Unit(benchmark::kMillisecond);
+
 void BM_EncodeEngineFormat(benchmark::State& state) {
   const Data& d = data();
   for (auto _ : state) {
@@ -102,22 +125,41 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
-  // Time ratio from a separate quick measurement, so the numbers print together.
-  auto timeOf = [](auto&& fn) {
-    const int n = 30;
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i) fn();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / n;
+  static std::vector<uint8_t> out(size_t(kW) * kH * 4), copyOut(out.size()), spngOut(out.size());
+  static std::vector<uint32_t> pngOut;
+  static std::string err;
+  std::vector<bench::Contender> cs = {
+      {"copy of the decoded pixels",
+       [&d] {
+         std::memcpy(copyOut.data(), d.pixels.data(), copyOut.size());
+         benchmark::DoNotOptimize(copyOut.data());
+         benchmark::ClobberMemory();
+       }, ""},
+      {"engine format",
+       [&d] {
+         resources::decodeImage(d.engine.data(), d.engine.size(), out.data(), out.size(), err);
+         benchmark::DoNotOptimize(out.data());
+       }, "libpng"},
+      {"libpng",
+       [&d] {
+         int w, h;
+         kit::decodePngPixels(d.png.data(), d.png.size(), pngOut, w, h, err);
+         benchmark::DoNotOptimize(pngOut.data());
+       }, ""},
+      {"libspng",
+       [&d] {
+         decodeSpng(d.png, spngOut);
+         benchmark::DoNotOptimize(spngOut.data());
+       }, ""},
+      {"engine format (against libspng)",
+       [&d] {
+         resources::decodeImage(d.engine.data(), d.engine.size(), out.data(), out.size(), err);
+         benchmark::DoNotOptimize(out.data());
+       }, "libspng"},
   };
-  std::vector<uint32_t> pngOut;
-  int w, h;
-  const double engineMs = timeOf([&] { resources::decodeImage(d.engine.data(), d.engine.size(), check.data(), check.size(), why); });
-  const double pngMs = timeOf([&] { kit::decodePngPixels(d.png.data(), d.png.size(), pngOut, w, h, why); });
-  std::printf("\n800x600 picture: engine format %zu bytes (flags 0x%02X), PNG (default compression) %zu bytes\n",
-              d.engine.size(), d.engine[2], d.png.size());
-  std::printf("size ratio engine/PNG: %.2f\n", double(d.engine.size()) / double(d.png.size()));
-  std::printf("decode: engine %.2f ms, libpng %.2f ms, ratio libpng/engine: %.2fx faster\n", engineMs, pngMs,
-              pngMs / engineMs);
+  std::printf("\n800x600 picture: engine format %zu bytes, PNG (default compression) %zu bytes, ratio %.2f\n",
+              d.engine.size(), d.png.size(), double(d.engine.size()) / double(d.png.size()));
+  bench::pairedTable("decoding an 800x600 picture", cs);
   benchmark::Shutdown();
   return 0;
 }

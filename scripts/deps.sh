@@ -6,7 +6,8 @@ pkgs=(cmake g++ make pkg-config git
   libfreetype-dev libfontconfig-dev fonts-ipafont
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libpng-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libpixman-1-dev libspng-dev)  # the last two: baselines for the benchmarks only
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,8 +2,8 @@
 //
 // Every draw reduces to rows: a producer fills (or points at) a row of source pixels for
 // one destination row, and a row blender puts it into the target under the blend state.
-// The blenders work in fixed blocks of 8 pixels so that the compiler turns them into vector
-// code even at -O2, and the results are exact integers, identical on every machine.
+// The blenders work in vector blocks of 8 pixels (AVX2 or SSE2), and the results are exact
+// integers, identical on every machine and to the one-pixel reference blend.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,6 +19,9 @@ constexpr uint32_t kAlphaBits = 0xFF000000u;
 constexpr uint32_t kColourBits = 0x00FFFFFFu;
 constexpr int kBlock = 8;
 
+// Tests switch the row kernels off to check them against the one-pixel-at-a-time path.
+bool scalarOnly = false;
+
 // floor(n / 65025) for 0 <= n < 254 * 65536, without a division:
 // n = 65536 hi + lo = 65025 hi + (511 hi + lo), and 0 <= 511 hi + lo < 3 * 65025 for hi <= 253,
 // so the quotient is hi plus how many times 65025 fits into m = 511 hi + lo (0, 1 or 2).
@@ -29,19 +32,20 @@ inline uint32_t div65025(uint32_t n) {
   return hi + (m >= 65025u) + (m >= 130050u);
 }
 
-// floor(x / 255) for 0 <= x < 65535 (brightness, and the 8-bit weight blends below).
+// floor(x / 255) for 0 <= x < 65535 (brightness).
 inline uint32_t div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 
-// Row kernels are built twice on x86-64, for AVX2 and for the baseline, and the loader picks
-// the one the processor runs. Results are the same integers either way.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define VELT_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define VELT_ROW_KERNEL
-#endif
+// When the weight is a multiple of 255, w = 255 a (a = the source alpha at parameter 255, or
+// the parameter without transparency), the numerator is 255 X + 32512 with
+// X = src * a + dst * (255 - a) <= 65025, and floor(floor(n / 255) / 255) = floor(n / 65025)
+// gives out = floor((X + 127) / 255) exactly. That is X / 255 rounded (never a tie, as 255 is
+// odd), which ((X + 128) * 257) >> 16 computes exactly for X <= 65025, and so does
+// (y + (y >> 8)) >> 8 with y = X + 128, which stays within 16 bits.
+inline uint32_t mix255(uint32_t x) { return ((x + 128) * 257) >> 16; }
 
 // The blend of kit.h for one pixel: each colour channel
 //   (src * w + dst * (65025 - w) + 32512) / 65025, destination alpha kept.
+// This is the reference every row kernel below must match exactly.
 inline uint32_t blendPixel(uint32_t s, uint32_t d, uint32_t w) {
   uint32_t wi = kFullWeight - w;
   uint32_t b = div65025((s & 255) * w + (d & 255) * wi + 32512);
@@ -50,84 +54,215 @@ inline uint32_t blendPixel(uint32_t s, uint32_t d, uint32_t w) {
   return (d & kAlphaBits) | (r << 16) | (g << 8) | b;
 }
 
-// When the weight is a multiple of 255, w = 255 a (a = the source alpha at parameter 255, or
-// the parameter without transparency), the numerator is 255 X + 32512 with
-// X = src * a + dst * (255 - a) <= 65025, and floor(floor(n / 255) / 255) = floor(n / 65025)
-// gives out = floor((X + 127) / 255) exactly. That is X / 255 rounded (never a tie, as 255 is
-// odd), which ((X + 128) * 257) >> 16 computes exactly for X <= 65025: 16-bit lanes and one
-// high-half multiply.
-inline uint32_t mix255(uint32_t x) { return ((x + 128) * 257) >> 16; }
-
-// Byte k of a block is mixed with weight wt[k]; the alpha bytes get weight 0, which keeps
-// the destination alpha.
-inline void mixBlock(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict wt) {
-  for (int k = 0; k < kBlock * 4; ++k) {
-    uint16_t x = static_cast<uint16_t>(s[k] * wt[k] + d[k] * (255 - wt[k]) + 128);
-    d[k] = static_cast<uint8_t>((static_cast<uint32_t>(x) * 257u) >> 16);
-  }
+// Opacity a mask value m gives a pixel (see drawBlendGraph), and the source alpha it leaves.
+inline uint32_t maskOpacity(uint32_t m, int shift, int range, uint32_t scale) {
+  int t = static_cast<int>(m & 255) + shift;
+  t = t < 0 ? 0 : (t > range ? range : t);
+  uint32_t v = (static_cast<uint32_t>(t) * scale) >> 16;
+  return v > 255 ? 255 : v;
+}
+inline uint32_t maskedPixel(uint32_t s, uint32_t m, int shift, int range, uint32_t scale, uint32_t keep) {
+  uint32_t a = mix255(((s >> 24) | keep) * maskOpacity(m, shift, range, scale));
+  return (s & kColourBits) | (a << 24);
 }
 
-inline uint32_t mixPixel(uint32_t s, uint32_t d, uint32_t a) {
-  uint32_t out = d & kAlphaBits;
-  for (int sh = 0; sh < 24; sh += 8) out |= mix255(((s >> sh) & 255) * a + ((d >> sh) & 255) * (255 - a)) << sh;
-  return out;
+// ---------------------------------------------------------------------------------------
+// Row kernels. A block of 8 pixels is one vector: 32 bytes, widened to 16-bit lanes for the
+// 8-bit weight blends and to 32-bit lanes for the exact 65025 blend. GCC and clang turn the
+// vector arithmetic into AVX2 or SSE2 instructions; the kernels are built twice on x86-64,
+// for AVX2 and for the baseline, and the loader picks the one the processor runs. Results
+// are the same integers either way, and the same as blendPixel.
+// ---------------------------------------------------------------------------------------
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define VELT_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define VELT_ROW_KERNEL
+#endif
+#define VELT_INLINE inline __attribute__((always_inline))
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"  // the vector helpers are always inlined
+#endif
+
+// Only 32-byte vectors: one AVX2 register, or two SSE2 ones. Bytes are worked on as the even
+// and the odd bytes of 16-bit lanes (blue and red, green and alpha), so nothing is shuffled.
+typedef uint32_t Pixels __attribute__((vector_size(32)));
+typedef int32_t PixelsS __attribute__((vector_size(32)));
+typedef uint16_t Lanes __attribute__((vector_size(32)));
+
+template <class V>
+VELT_INLINE V load(const void* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class V>
+VELT_INLINE void store(void* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// One 16-bit lane per byte of the even (or odd) bytes: round((s w + d (255 - w)) / 255),
+// computed as d 255 + (s - d) w + 128 modulo 2^16 (the true value fits, so the wrap is exact).
+VELT_INLINE Lanes mixLanes(Lanes s, Lanes d, Lanes w) {
+  Lanes y = (d << 8) - d + (s - d) * w + 128;
+  return (y + (y >> 8)) >> 8;
+}
+
+// Each colour byte of the 8 pixels mixed by the 8-bit weight of its pixel (`a`, one per
+// 32-bit lane): round((s a + d (255 - a)) / 255); the destination alpha byte is kept.
+VELT_INLINE Pixels mixPixels(Pixels s, Pixels d, Pixels a) {
+  Lanes even = reinterpret_cast<Lanes>(a | (a << 16));  // weights of blue and red
+  Lanes odd = reinterpret_cast<Lanes>(a);               // of green; 0 for alpha
+  Lanes se = reinterpret_cast<Lanes>(s & 0x00FF00FFu), so = reinterpret_cast<Lanes>((s >> 8) & 0x00FF00FFu);
+  Lanes de = reinterpret_cast<Lanes>(d & 0x00FF00FFu), dO = reinterpret_cast<Lanes>((d >> 8) & 0x00FF00FFu);
+  Pixels lo = reinterpret_cast<Pixels>(mixLanes(se, de, even));
+  Pixels hi = reinterpret_cast<Pixels>(mixLanes(so, dO, odd));
+  return lo | (hi << 8);
+}
+
+typedef float Floats __attribute__((vector_size(32)));
+
+// One channel (0..255 in each 32-bit lane) blended by weight w: the full formula,
+// floor((s w + d (65025 - w) + 32512) / 65025). In single precision every product and sum
+// here is an integer below 2^24, so exact, and truncating the numerator times the float
+// nearest 1/65025 gives the exact quotient for every numerator the blend can make (the
+// tests check them all).
+VELT_INLINE Pixels blendChannel(Pixels s, Pixels d, Floats w, Floats wi) {
+  // Signed conversions: the processor has them for whole vectors, the unsigned ones not.
+  Floats n = __builtin_convertvector(reinterpret_cast<PixelsS>(s), Floats) * w +
+             __builtin_convertvector(reinterpret_cast<PixelsS>(d), Floats) * wi + 32512.0f;
+  return reinterpret_cast<Pixels>(__builtin_convertvector(n * (1.0f / 65025.0f), PixelsS));
+}
+
+VELT_INLINE Pixels blendPixelsExact(Pixels s, Pixels d, Pixels weight) {
+  Floats w = __builtin_convertvector(reinterpret_cast<PixelsS>(weight), Floats), wi = 65025.0f - w;
+  Pixels b = blendChannel(s & 255u, d & 255u, w, wi);
+  Pixels g = blendChannel((s >> 8) & 255u, (d >> 8) & 255u, w, wi);
+  Pixels r = blendChannel((s >> 16) & 255u, (d >> 16) & 255u, w, wi);
+  return (d & kAlphaBits) | (r << 16) | (g << 8) | b;
+}
+
+// How many of a block's 8 alphas are 255: none of them set (0), all 255 (2), or else (1).
+// Read from memory as four 64-bit words, which costs less than taking the vector apart.
+constexpr uint64_t kAlphaPair = 0xFF000000FF000000ull;
+VELT_INLINE int alphaClass(const uint32_t* p) {
+  uint64_t q[4];
+  std::memcpy(q, p, sizeof q);
+  uint64_t any = (q[0] | q[1] | q[2] | q[3]) & kAlphaPair, all = (q[0] & q[1] & q[2] & q[3]) & kAlphaPair;
+  return any == 0 ? 0 : all == kAlphaPair ? 2 : 1;
+}
+VELT_INLINE int alphaClass(Pixels px) {
+  uint32_t a[kBlock];
+  std::memcpy(a, &px, sizeof a);
+  return alphaClass(a);
+}
+
+VELT_INLINE Pixels keepAlpha(Pixels s, Pixels d) { return (s & kColourBits) | (d & kAlphaBits); }
+
+VELT_ROW_KERNEL void fillRow(uint32_t* __restrict d, int n, uint32_t v) {
+  Pixels fill = Pixels{} + v;
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) store(d + i, fill);
+  for (; i < n; ++i) d[i] = v;
 }
 
 VELT_ROW_KERNEL void copyColourRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
   int i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    for (int k = 0; k < kBlock; ++k) d[i + k] = (s[i + k] & kColourBits) | (d[i + k] & kAlphaBits);
-  }
+  for (; i + kBlock <= n; i += kBlock) store(d + i, keepAlpha(load<Pixels>(s + i), load<Pixels>(d + i)));
   for (; i < n; ++i) d[i] = (s[i] & kColourBits) | (d[i] & kAlphaBits);
 }
 
 // One weight 255 p for the whole row (no transparency, 0 < p < 255).
 VELT_ROW_KERNEL void constRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t p) {
-  uint8_t wt[kBlock * 4];
-  for (int k = 0; k < kBlock * 4; ++k) wt[k] = (k & 3) == 3 ? 0 : static_cast<uint8_t>(p);
+  Pixels w = Pixels{} + p;
   int i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    mixBlock(reinterpret_cast<uint8_t*>(d + i), reinterpret_cast<const uint8_t*>(s + i), wt);
-  }
-  for (; i < n; ++i) d[i] = mixPixel(s[i], d[i], p);
+  for (; i + kBlock <= n; i += kBlock) store(d + i, mixPixels(load<Pixels>(s + i), load<Pixels>(d + i), w));
+  for (; i < n; ++i) d[i] = blendPixel(s[i], d[i], 255 * p);
 }
 
 // Weight from each source pixel's alpha times p. Blocks that are wholly transparent are
-// skipped and, at p = 255, wholly opaque blocks are copied: most pictures are mainly that.
+// skipped and wholly opaque blocks take the 8-bit blend (or a copy at p = 255): most
+// pictures are mainly that. Soft blocks at p = 255 are 8-bit blends too; only soft blocks
+// under a lower parameter need the full formula.
 VELT_ROW_KERNEL void alphaRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t p) {
+  Pixels pw = Pixels{} + p;
   int i = 0;
   for (; i + kBlock <= n; i += kBlock) {
-    uint32_t all = kAlphaBits, any = 0;
-    for (int k = 0; k < kBlock; ++k) {
-      all &= s[i + k];
-      any |= s[i + k];
+    int k = alphaClass(s + i);
+    if (k == 0) continue;
+    Pixels sp = load<Pixels>(s + i), dp = load<Pixels>(d + i);
+    if (k == 2 && p == 255) {
+      store(d + i, keepAlpha(sp, dp));
+    } else if (p == 255) {
+      store(d + i, mixPixels(sp, dp, sp >> 24));
+    } else if (k == 2) {
+      store(d + i, mixPixels(sp, dp, pw));
+    } else {
+      store(d + i, blendPixelsExact(sp, dp, (sp >> 24) * p));
     }
-    if ((any & kAlphaBits) == 0) continue;
-    if (p == 255) {
-      if ((all & kAlphaBits) == kAlphaBits) {
-        for (int k = 0; k < kBlock; ++k) d[i + k] = (s[i + k] & kColourBits) | (d[i + k] & kAlphaBits);
-        continue;
-      }
-      uint32_t wt[kBlock];
-      for (int k = 0; k < kBlock; ++k) wt[k] = (s[i + k] >> 24) * 0x010101u;
-      mixBlock(reinterpret_cast<uint8_t*>(d + i), reinterpret_cast<const uint8_t*>(s + i),
-               reinterpret_cast<const uint8_t*>(wt));
-      continue;
+  }
+  for (; i < n; ++i) d[i] = blendPixel(s[i], d[i], (s[i] >> 24) * p);
+}
+
+// Source pixels through a blend mask, blended at parameter 255 in the same pass: the mask
+// gives each pixel an opacity, that scales the source alpha (or 255 without transparency,
+// keep = 255), and the result is the 8-bit weight of the blend.
+VELT_ROW_KERNEL void maskBlendRow(uint32_t* __restrict d, const uint32_t* __restrict s,
+                                  const uint32_t* __restrict m, int n, int shift, int range, uint32_t scale,
+                                  uint32_t keep) {
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    PixelsS t = reinterpret_cast<PixelsS>(load<Pixels>(m + i) & 255u) + shift;
+    t &= ~(t >> 31);  // below 0 -> 0
+    PixelsS over = t - range;
+    t = range + (over & (over >> 31));  // above range -> range
+    PixelsS v = reinterpret_cast<PixelsS>((reinterpret_cast<Pixels>(t) * scale) >> 16) - 255;
+    v = 255 + (v & (v >> 31));  // above 255 -> 255
+    Pixels sp = load<Pixels>(s + i);
+    Pixels a = reinterpret_cast<Pixels>(v);
+    if (keep == 0) {  // the source alpha scaled by the opacity, rounded
+      Pixels y = (sp >> 24) * a + 128;
+      a = (y + (y >> 8)) >> 8;
     }
-    for (int k = 0; k < kBlock; ++k) d[i + k] = blendPixel(s[i + k], d[i + k], (s[i + k] >> 24) * p);
+    int k = alphaClass(a << 24);
+    if (k == 0) continue;
+    Pixels dp = load<Pixels>(d + i);
+    if (k == 2) {
+      store(d + i, keepAlpha(sp, dp));
+    } else {
+      store(d + i, mixPixels(sp, dp, a));
+    }
   }
   for (; i < n; ++i) {
-    d[i] = p == 255 ? mixPixel(s[i], d[i], s[i] >> 24) : blendPixel(s[i], d[i], (s[i] >> 24) * p);
+    uint32_t px = maskedPixel(s[i], m[i], shift, range, scale, keep);
+    d[i] = blendPixel(px, d[i], (px >> 24) * 255);
   }
 }
 
-VELT_ROW_KERNEL void brightRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t br, uint32_t bg,
-               uint32_t bb) {
+VELT_ROW_KERNEL void brightRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, uint32_t br,
+                               uint32_t bg, uint32_t bb) {
   for (int i = 0; i < n; ++i) {
     uint32_t c = s[i];
     d[i] = (c & kAlphaBits) | (div255(((c >> 16) & 255) * br) << 16) |
            (div255(((c >> 8) & 255) * bg) << 8) | div255((c & 255) * bb);
   }
+}
+
+std::vector<DrawRecord>* drawLog = nullptr;
+
+void logDraw(DrawRecord::Op op, int handle, int dx, int dy, int sx, int sy, int w, int h, bool trans, int mask = -1,
+             int level = 0, int range = 1) {
+  DrawRecord r;
+  r.op = op;
+  r.target = surfaces.drawTarget;
+  r.handle = handle;
+  r.mask = mask;
+  r.dx = dx, r.dy = dy, r.sx = sx, r.sy = sy, r.w = w, r.h = h;
+  r.trans = trans;
+  r.blendMode = surfaces.blendMode;
+  r.blendParam = surfaces.blendParam;
+  r.level = level, r.range = range;
+  drawLog->push_back(r);
 }
 
 // Scratch rows reused between draws (the engine draws from one thread).
@@ -167,6 +302,13 @@ struct Blender {
       brightRow(b, s, n, surfaces.brightR, surfaces.brightG, surfaces.brightB);
       s = b;
     }
+    if (scalarOnly) {
+      for (int i = 0; i < n; ++i) {
+        uint32_t a = kind == kConst ? 255 : s[i] >> 24;
+        d[i] = kind == kCopy ? s[i] : blendPixel(s[i], d[i], kind == kCopyColour ? kFullWeight : a * p);
+      }
+      return;
+    }
     switch (kind) {
       case kCopy: std::memcpy(d, s, static_cast<size_t>(n) * 4); break;
       case kCopyColour: copyColourRow(d, s, n); break;
@@ -175,6 +317,8 @@ struct Blender {
       case kSkip: break;
     }
   }
+  // A masked row in one pass, when the blend state allows it (parameter 255, no brightness).
+  bool fusesMask() const { return kind == kAlpha && p == 255 && !bright && !scalarOnly; }
 };
 
 // The draw target and its clip rectangle (target bounds within the draw area), or none.
@@ -293,8 +437,12 @@ int drawStretched(int handle, int64_t x1, int64_t y1, int64_t x2, int64_t y2, in
 namespace detail {
 // Exposed for the exhaustive tests of the exact divisions.
 uint32_t blendDivide(uint32_t n) { return div65025(n); }
+uint32_t blendDivideFloat(uint32_t n) {
+  return static_cast<uint32_t>(static_cast<float>(n) * (1.0f / 65025.0f));
+}
 uint32_t divide255(uint32_t x) { return div255(x); }
 uint32_t roundDivide255(uint32_t x) { return mix255(x); }
+void setScalarDrawing(bool on) { scalarOnly = on; }
 }  // namespace detail
 
 void setDrawTarget(int handle) {
@@ -303,6 +451,8 @@ void setDrawTarget(int handle) {
 }
 
 int drawTarget() { return surfaces.drawTarget; }
+
+void setDrawLog(std::vector<DrawRecord>* log) { drawLog = log; }
 
 void setDrawArea(int x1, int y1, int x2, int y2) {
   surfaces.areaX1 = x1;
@@ -340,7 +490,8 @@ void resetDrawState() {
 void clearDrawScreen() {
   Clip c = clipOfTarget();
   if (!c.s || c.empty()) return;
-  for (int y = c.y1; y < c.y2; ++y) std::fill(c.s->row(y) + c.x1, c.s->row(y) + c.x2, kAlphaBits);
+  if (drawLog) logDraw(DrawRecord::kClear, -1, c.x1, c.y1, 0, 0, c.x2 - c.x1, c.y2 - c.y1, false);
+  for (int y = c.y1; y < c.y2; ++y) fillRow(c.s->row(y) + c.x1, c.x2 - c.x1, kAlphaBits);
 }
 
 int drawGraph(int x, int y, int handle, bool trans) {
@@ -354,6 +505,7 @@ int drawRectGraph(int dx, int dy, int sx, int sy, int w, int h, int handle, bool
   if (!c.s || w <= 0 || h <= 0) return -1;
   Source src(handle, c.s);
   if (!src.s) return -1;
+  if (drawLog && !flip) logDraw(DrawRecord::kPart, handle, dx, dy, sx, sy, w, h, trans);
   if (!c.empty()) drawPart(c, *src.s, dx, dy, sx, sy, w, h, trans, flip);
   return 0;
 }
@@ -425,28 +577,6 @@ int drawRotaGraph(double cx, double cy, double scale, double angle, int handle, 
   return 0;
 }
 
-namespace {
-
-// Source pixels with their alpha replaced by the opacity the mask gives them (see below).
-// `keep` is 0 with transparency (the source alpha counts) and 255 without (it does not).
-VELT_ROW_KERNEL void maskRow(uint32_t* __restrict out, const uint32_t* __restrict s, const uint32_t* __restrict m,
-                             int n, int shift, int range, uint32_t scale, uint32_t keep) {
-  auto one = [&](int i) {
-    int t = static_cast<int>(m[i] & 255) + shift;
-    t = t < 0 ? 0 : (t > range ? range : t);
-    uint32_t v = (static_cast<uint32_t>(t) * scale) >> 16;
-    v = v > 255 ? 255 : v;
-    uint32_t a = mix255(((s[i] >> 24) | keep) * v);
-    out[i] = (s[i] & kColourBits) | (a << 24);
-  };
-  int i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    for (int k = 0; k < kBlock; ++k) one(i + k);
-  }
-  for (; i < n; ++i) one(i);
-}
-
-}  // namespace
 
 // Mask rule. With range R and level L the edge sits at e = floor(L * (255 + R) / 255), which
 // runs from 0 to 255 + R as L runs from 0 to 255. A pixel whose mask value is m shows with
@@ -463,6 +593,7 @@ int drawBlendGraph(int x, int y, int handle, bool trans, int mask, int borderLev
   Source msk(mask, c.s);
   if (!src.s || !msk.s) return -1;
   if (c.empty()) return 0;
+  if (drawLog) logDraw(DrawRecord::kMasked, handle, x, y, 0, 0, src.s->width, src.s->height, trans, mask, borderLevel, borderRange);
   int level = std::clamp(borderLevel, 0, 255);
   int range = std::clamp(borderRange, 1, 255);
   int edge = level * (255 + range) / 255;
@@ -474,19 +605,27 @@ int drawBlendGraph(int x, int y, int handle, bool trans, int mask, int borderLev
   if (x0 >= x1 || y0 >= y1) return 0;
   int n = static_cast<int>(x1 - x0);
   Blender blend(true);
+  bool fused = blend.fusesMask();
+  int shift = range - edge;
+  uint32_t keep = trans ? 0u : 255u;
   uint32_t* buf = scratch(gatherBuf, n);
   for (int64_t yy = y0; yy < y1; ++yy) {
     const uint32_t* srow = s.row(static_cast<int>(yy - y)) + (x0 - x);
     const uint32_t* mrow = mk.row(static_cast<int>(yy % mk.height));
+    uint32_t* drow = c.s->row(static_cast<int>(yy)) + x0;
     // The mask is anchored at the target's top-left and tiled: walk it in unbroken pieces.
     int mx = static_cast<int>(x0 % mk.width);
     for (int i = 0; i < n;) {
       int piece = std::min(n - i, mk.width - mx);
-      maskRow(buf + i, srow + i, mrow + mx, piece, range - edge, range, scale, trans ? 0u : 255u);
+      if (fused) {
+        maskBlendRow(drow + i, srow + i, mrow + mx, piece, shift, range, scale, keep);
+      } else {
+        for (int k = 0; k < piece; ++k) buf[i + k] = maskedPixel(srow[i + k], mrow[mx + k], shift, range, scale, keep);
+      }
       i += piece;
       mx = 0;
     }
-    blend.row(c.s->row(static_cast<int>(yy)) + x0, buf, n);
+    if (!fused) blend.row(drow, buf, n);
   }
   return 0;
 }

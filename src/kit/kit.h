@@ -109,6 +109,18 @@ int getDrawScreenGraph(int x1, int y1, int x2, int y2, int dest);
 // Copies a whole surface's pixels into another of the same size (or its top-left part).
 int copySurface(int dest, int src);
 
+// While a log is set, clears, part draws and masked draws are written to it with the blend
+// state they ran under, so a benchmark can replay a frame's draws with another renderer.
+struct DrawRecord {
+  enum Op { kClear, kPart, kMasked } op = kPart;
+  int target = kBackBuffer, handle = -1, mask = -1;
+  int dx = 0, dy = 0, sx = 0, sy = 0, w = 0, h = 0;  // kClear: the cleared rectangle
+  bool trans = false;
+  int blendMode = kBlendAlpha, blendParam = 255;
+  int level = 0, range = 1;  // kMasked
+};
+void setDrawLog(std::vector<DrawRecord>* log);  // nullptr stops logging
+
 // ---------------------------------------------------------------------------------------
 // Window, graphics mode, presentation.
 // ---------------------------------------------------------------------------------------

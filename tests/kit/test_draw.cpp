@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "kit/kit.h"
 #include "support/test_support.h"
@@ -11,6 +12,8 @@ namespace velt::kit::detail {
 uint32_t blendDivide(uint32_t n);
 uint32_t divide255(uint32_t x);
 uint32_t roundDivide255(uint32_t x);
+uint32_t blendDivideFloat(uint32_t n);
+void setScalarDrawing(bool on);
 }
 
 namespace velt::kit {
@@ -69,6 +72,7 @@ class Draw : public ::testing::Test {
 TEST(BlendDivide, ExactForEveryNumerator) {
   for (uint32_t n = 0; n <= 255 * 65025 + 32512; ++n) {
     if (detail::blendDivide(n) != n / 65025) FAIL() << "n = " << n;
+    if (detail::blendDivideFloat(n) != n / 65025) FAIL() << "float, n = " << n;
   }
   // Brightness: floor(c * bright / 255); weights that are multiples of 255 blend through
   // floor((X + 127) / 255); both for X up to 255 * 255.
@@ -352,6 +356,63 @@ TEST_F(MaskDraw, TiledFromTargetTopLeftAndWithTransparency) {
   fillScreen(kBlack);
   EXPECT_EQ(drawBlendGraph(0, 0, pic, true, small, 0, 1), 0);
   EXPECT_EQ(at(3, 0), 0xFF000000u | refBlend(0xFFFFFF, 0, 0x80 * 255));  // half alpha kept
+}
+
+// The vector row kernels against the one-pixel reference path, on random pictures, blend
+// states, brightness, masks and row lengths (so block and tail both run, unaligned too).
+TEST_F(Draw, VectorPathsMatchTheReferenceOnRandomDraws) {
+  std::mt19937 rng(20261213);
+  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  screen(90, 3);
+  for (int trial = 0; trial < 3000; ++trial) {
+    int w = 1 + pick(80), h = 1 + pick(3);
+    int kind = pick(4);  // alphas: all 0/255, random, mostly opaque blocks, one value
+    uint32_t one = static_cast<uint32_t>(pick(256));
+    int pic = filled(w, h, [&](int, int) {
+      uint32_t a = kind == 0 ? (pick(2) ? 255u : 0u)
+                   : kind == 1 ? static_cast<uint32_t>(pick(256))
+                   : kind == 2 ? (pick(16) ? 255u : static_cast<uint32_t>(pick(256)))
+                               : one;
+      return a << 24 | (rng() & 0xFFFFFFu);
+    });
+    int mask = makeMask(1 + pick(90), 1 + pick(3));
+    Surface* m = surface(mask);
+    for (uint32_t& v : m->pixels) v = 0xFF000000u | static_cast<uint32_t>(pick(256)) * 0x010101u;
+    std::vector<uint32_t> dst(90 * 3);
+    for (uint32_t& v : dst) v = rng();
+    int mode = pick(5) ? kBlendAlpha : kBlendNone;
+    int param = pick(3) ? (pick(2) ? 255 : pick(256)) : 0;
+    bool trans = pick(4) != 0, masked = pick(3) == 0;
+    int br = pick(4) ? 255 : pick(256), level = pick(256), range = 1 + pick(255), x = pick(20) - 5;
+    std::vector<uint32_t> got[2];
+    for (int scalar = 0; scalar < 2; ++scalar) {
+      surface(kBackBuffer)->pixels = dst;
+      detail::setScalarDrawing(scalar != 0);
+      setBlendMode(mode, param);
+      setBright(br, 255, br);
+      if (masked)
+        drawBlendGraph(x, 0, pic, trans, mask, level, range);
+      else
+        drawGraph(x, 0, pic, trans);
+      got[scalar] = surface(kBackBuffer)->pixels;
+    }
+    detail::setScalarDrawing(false);
+    resetDrawState();
+    for (size_t i = 0; i < dst.size(); ++i) {
+      ASSERT_EQ(got[0][i], got[1][i]) << "trial " << trial << " pixel " << i << " kind " << kind << " mode " << mode
+                                      << " param " << param << " trans " << trans << " masked " << masked
+                                      << " bright " << br << " width " << w << " x " << x;
+    }
+    deleteSurface(pic);
+    deleteSurface(mask);
+  }
+  // A clear in blocks and tail, within a draw area.
+  fillScreen(0x12345678);
+  setDrawArea(3, 1, 77, 2);
+  clearDrawScreen();
+  resetDrawArea();
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 90; ++x) ASSERT_EQ(at(x, y), (y == 1 && x >= 3 && x < 77) ? kBlack : 0x12345678u) << x;
 }
 
 TEST_F(Draw, BoxesFillAndOutline) {
