@@ -86,8 +86,9 @@ inline void pairedTable(const std::string& title, const std::vector<Contender>& 
     Spread c = ratios(0);
     double unit = t.median < 1e-3 ? 1e6 : 1e3;
     const char* us = t.median < 1e-3 ? "us" : "ms";
-    std::printf("  %-34s %7.1f %s (%5.1f-%5.1f) %6.2f (%5.2f-%5.2f)", cs[i].name.c_str(), t.median * unit, us,
-                t.lo * unit, t.hi * unit, c.median, c.lo, c.hi);
+    const char* f = unit == 1e6 ? "  %-34s %7.1f %s (%5.1f-%5.1f) %6.2f (%5.2f-%5.2f)"
+                                : "  %-34s %7.2f %s (%5.2f-%5.2f) %6.2f (%5.2f-%5.2f)";
+    std::printf(f, cs[i].name.c_str(), t.median * unit, us, t.lo * unit, t.hi * unit, c.median, c.lo, c.hi);
     int b = cs[i].against.empty() ? -1 : index(cs[i].against);
     if (b >= 0) {
       Spread o = ratios(b);

@@ -15,9 +15,9 @@ cmake --build "$build" -j"$jobs" --target bench_draw bench_scene bench_image ben
 b="$build/bench"
 # The draw, scene and image programs print their paired tables after Google Benchmark's own
 # list; an empty filter leaves only the tables.
-"$b/bench_draw" --benchmark_filter='^$'
-"$b/bench_scene" --benchmark_filter='^$'
-"$b/bench_image" --benchmark_filter='^$'
+"$b/bench_draw" --benchmark_filter='^$' 2> >(grep -v 'Failed to match' >&2)
+"$b/bench_scene" --benchmark_filter='^$' 2> >(grep -v 'Failed to match' >&2)
+"$b/bench_image" --benchmark_filter='^$' 2> >(grep -v 'Failed to match' >&2)
 echo
 echo "Script interpreter and compiler:"
 "$b/bench_interp" --benchmark_min_time=0.5 2>/dev/null
