@@ -1,7 +1,9 @@
 // Interpreter throughput: records per second over a generated script of assignments,
-// conditions, blocks and jumps, compiled in memory and stepped in slot 0.
+// conditions, blocks and jumps, compiled in memory and stepped in slot 0; the same mix in a
+// script of 30 labels and of 240, whose jumps must cost the same.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "core/state.h"
 #include "graphics/graphics.h"
 #include "kit/encoding.h"
+#include "paired.h"
 #include "compiler/compiler.h"
 #include "script/control_flow.h"
 #include "script/interpreter.h"
@@ -23,7 +26,6 @@ namespace {
 
 using namespace velt;
 
-constexpr int kSections = 200;
 
 // One section: arithmetic, a condition guarding a block, a conditional jump over the rest.
 // Values stay bounded, so the mix of taken and skipped branches holds for any run length.
@@ -39,18 +41,19 @@ std::string section(int i) {
   return s;
 }
 
-std::string benchScript() {
+std::string benchScript(int sections) {
   std::string s = "// generated\n";
-  for (int i = 0; i < kSections; ++i) s += section(i);
-  s += ":L" + std::to_string(kSections) + "\n@GO L0\n";
+  for (int i = 0; i < sections; ++i) s += section(i);
+  s += ":L" + std::to_string(sections) + "\n@GO L0\n";
   return s;
 }
 
 std::map<std::string, std::vector<uint8_t>> images;
 int reports = 0;
 
-// A fresh engine life with the generated script open in slot 0; false if it did not compile.
-bool startEngine() {
+// A fresh engine life with the generated script of `sections` sections open in slot 0;
+// false if it did not compile.
+bool startEngine(int sections) {
   engine::resetEngineLife();
   core::play.gameMode = core::kModeScript;
   setReportSink([](int, const std::string&) { ++reports; });
@@ -69,11 +72,11 @@ bool startEngine() {
     return script::parseScriptImage(it->second.data(), it->second.size(),
                                     script::slots.slot[static_cast<size_t>(slot)], why);
   });
-  return script::openScript("BENCH", 0) == 0;
+  return script::openScript(name, 0) == 0;
 }
 
 void stepMixedScript(benchmark::State& state) {
-  if (!startEngine()) {
+  if (!startEngine(static_cast<int>(state.range(0)))) {
     state.SkipWithError("the generated script did not compile");
     return;
   }
@@ -94,8 +97,30 @@ void stepMixedScript(benchmark::State& state) {
   script::setScriptLoader({});
   setReportSink(nullptr);
 }
-BENCHMARK(stepMixedScript)->Unit(benchmark::kMillisecond);
+BENCHMARK(stepMixedScript)->ArgName("sections")->Arg(30)->Arg(240)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  // Time per record in the two scripts, paired; records per second follow from it.
+  constexpr int kBatch = 20000;
+  std::vector<velt::bench::Contender> cs;
+  for (int sections : {30, 240}) {
+    cs.push_back({"script of " + std::to_string(sections + 1) + " labels, " + std::to_string(kBatch) + " records",
+                  [] {
+                    for (int i = 0; i < kBatch; ++i) script::stepScript(0);
+                  },
+                  "", [sections] { startEngine(sections); }});
+  }
+  std::vector<double> t = velt::bench::pairedTable("interpreter, per batch of records", cs, 11, 0.05, "first");
+  for (size_t i = 0; i < t.size(); ++i)
+    std::printf("  %-34s %6.1f million records per second\n", cs[i].name.c_str(), kBatch / t[i] / 1e6);
+  if (reports != 0) std::fprintf(stderr, "the script reported %d times\n", reports);
+  script::setScriptLoader({});
+  setReportSink(nullptr);
+  benchmark::Shutdown();
+  return 0;
+}

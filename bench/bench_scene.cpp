@@ -148,7 +148,7 @@ void BM_Frame(benchmark::State& state) {
 }
 
 void BM_PixmanSameDraws(benchmark::State& state) {
-  Scene s{state.range(0) != 0, false};
+  Scene s{state.range(0) != 0, false, {}};
   s.enter();
   bench::PixmanReplay p;
   for (auto _ : state) {
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
                     }
                   },
                   against, [&e] {
-                    scene = Scene{e.transition, e.cache};
+                    scene = Scene{e.transition, e.cache, {}};
                     scene.enter();
                     replay = std::make_unique<bench::PixmanReplay>();
                   }});

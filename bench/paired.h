@@ -44,8 +44,9 @@ inline Spread spreadOf(std::vector<double> v) {
 // per contender and round) and prints, per contender: its time per iteration, its ratio to
 // the first contender (the baseline every bench has, one copy of the data) and its ratio to
 // the contender named in `against`; medians over the rounds with the lowest and highest.
-inline void pairedTable(const std::string& title, const std::vector<Contender>& cs, int rounds = 11,
-                        double seconds = 0.05) {
+// Returns each contender's median seconds per iteration.
+inline std::vector<double> pairedTable(const std::string& title, const std::vector<Contender>& cs, int rounds = 11,
+                        double seconds = 0.05, const char* firstName = "copy") {
   size_t n = cs.size();
   std::vector<int> iters(n, 1);
   for (size_t i = 0; i < n; ++i) {  // warm up, and find how many iterations make `seconds`
@@ -75,7 +76,7 @@ inline void pairedTable(const std::string& title, const std::vector<Contender>& 
   };
   std::printf("\n%s\n(medians of %d paired rounds, lowest-highest in brackets; thread CPU time)\n", title.c_str(),
               rounds);
-  std::printf("  %-34s %18s %22s   %s\n", "case", "time", "x copy", "x other");
+  std::printf("  %-34s %18s %20s x %-5s  %s\n", "case", "time", "", firstName, "x other");
   for (size_t i = 0; i < n; ++i) {
     auto ratios = [&](int b) {
       std::vector<double> v;
@@ -97,6 +98,9 @@ inline void pairedTable(const std::string& title, const std::vector<Contender>& 
     std::printf("\n");
   }
   std::fflush(stdout);
+  std::vector<double> medians;
+  for (size_t i = 0; i < n; ++i) medians.push_back(spreadOf(per[i]).median);
+  return medians;
 }
 
 }  // namespace velt::bench

@@ -81,6 +81,37 @@ bool parseImageHeader(const uint8_t* data, size_t size, ImageHeader& h, std::str
   return true;
 }
 
+namespace {
+
+// Room the fast paths of the dictionary stage need: they copy whole words and may write up
+// to this many bytes past a token's end (bytes the next tokens overwrite) and read up to
+// this many bytes past its input.
+constexpr size_t kSlack = 64;
+
+inline void copy8(uint8_t* d, const uint8_t* s) { std::memcpy(d, s, 8); }
+inline void copy16(uint8_t* d, const uint8_t* s) { std::memcpy(d, s, 16); }
+
+// A match of `len` bytes from `dist` back where the output has kSlack bytes to spare after it.
+// Far sources go in 16- or 8-byte words (each word reads only bytes written before it);
+// near ones repeat their period: the first 8 bytes one by one, then words from the nearest
+// multiple of the period that is at least 8 bytes back.
+inline void copyMatchFast(uint8_t* dst, size_t dist, size_t len) {
+  const uint8_t* src = dst - dist;
+  if (dist >= 16) {
+    for (size_t i = 0; i < len; i += 16) copy16(dst + i, src + i);
+  } else if (dist >= 8) {
+    for (size_t i = 0; i < len; i += 8) copy8(dst + i, src + i);
+  } else if (dist == 1) {
+    std::memset(dst, *src, len);
+  } else {
+    for (size_t i = 0; i < 8; ++i) dst[i] = src[i];
+    const size_t period = dist * ((8 + dist - 1) / dist);
+    for (size_t i = 8; i < len; i += 8) copy8(dst + i, dst + i - period);
+  }
+}
+
+}  // namespace
+
 bool unpackDictionary(const uint8_t* in, size_t inSize, uint8_t* out, size_t target, std::string& why) {
   size_t ip = 0, op = 0;
   unsigned flags = 0;
@@ -90,6 +121,14 @@ bool unpackDictionary(const uint8_t* in, size_t inSize, uint8_t* out, size_t tar
       if (ip >= inSize) goto ended;
       flags = in[ip++];
       bitsLeft = 8;
+      // Eight literals: one word.
+      if (flags == 0 && inSize - ip >= 8 && target - op >= 8) {
+        copy8(out + op, in + ip);
+        ip += 8;
+        op += 8;
+        bitsLeft = 0;
+        continue;
+      }
     }
     const bool token = flags & 0x80;
     flags <<= 1;
@@ -99,14 +138,23 @@ bool unpackDictionary(const uint8_t* in, size_t inSize, uint8_t* out, size_t tar
       out[op++] = in[ip++];
       continue;
     }
+    // Far from both ends every token's reads and writes fit without further checks.
+    const bool roomy = inSize - ip >= kSlack && target - op >= 4096 + kSlack;
     const unsigned t = in[ip++];
     size_t len, dist;
     if (t < 0x80) {
       if ((t & 3) == 3) {
-        const size_t n = std::min<size_t>((t >> 2) + 9, target - op);
+        const size_t run = (t >> 2) + 9;  // at most 40
+        if (roomy) {
+          std::memcpy(out + op, in + ip, 40);
+          ip += run;
+          op += run;
+          continue;
+        }
+        const size_t n = std::min<size_t>(run, target - op);
         if (inSize - ip < n) goto ended;
         std::memcpy(out + op, in + ip, n);
-        ip += (t >> 2) + 9;
+        ip += run;
         op += n;
         continue;
       }
@@ -128,6 +176,11 @@ bool unpackDictionary(const uint8_t* in, size_t inSize, uint8_t* out, size_t tar
       why = "match at output byte " + std::to_string(op) + " reaches " + std::to_string(dist) +
             " bytes back, before the start of the output";
       return false;
+    }
+    if (roomy) {
+      copyMatchFast(out + op, dist, len);
+      op += len;
+      continue;
     }
     const size_t n = std::min(len, target - op);
     copyMatch(out, op, dist, n);
@@ -179,21 +232,27 @@ bool unpackRunLength(const uint8_t* in, size_t inSize, uint8_t* out, size_t targ
 }
 
 void undoDelta(uint8_t* data, size_t size) {
-  // Each of the four byte channels is a running sum; four bytes at a time, without carries
-  // from one byte into the next.
+  // Each of the four byte channels is a running sum. Four pixels at a time: a prefix sum
+  // within the 16 bytes (adding the vector shifted by one pixel, then by two), plus the last
+  // pixel before them; byte lanes add without carries into their neighbours.
+  typedef uint8_t Bytes16 __attribute__((vector_size(16)));
   if (size < 8) {
     for (size_t i = 4; i < size; ++i) data[i] = uint8_t(data[i] + data[i - 4]);
     return;
   }
-  uint32_t prev;
-  std::memcpy(&prev, data, 4);
+  const Bytes16 zero = {};
+  Bytes16 last = {};  // the previous pixel in every lane
+  std::memcpy(&last, data, 4);
+  last = __builtin_shufflevector(last, last, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
   size_t i = 4;
-  for (; i + 4 <= size; i += 4) {
-    uint32_t cur;
-    std::memcpy(&cur, data + i, 4);
-    const uint32_t sum = ((cur & 0x7F7F7F7Fu) + (prev & 0x7F7F7F7Fu)) ^ ((cur ^ prev) & 0x80808080u);
-    std::memcpy(data + i, &sum, 4);
-    prev = sum;
+  for (; i + 16 <= size; i += 16) {
+    Bytes16 v;
+    std::memcpy(&v, data + i, 16);
+    v += __builtin_shufflevector(zero, v, 0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27);
+    v += __builtin_shufflevector(zero, v, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    v += last;
+    std::memcpy(data + i, &v, 16);
+    last = __builtin_shufflevector(v, v, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15);
   }
   for (; i < size; ++i) data[i] = uint8_t(data[i] + data[i - 4]);
 }

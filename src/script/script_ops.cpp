@@ -50,11 +50,8 @@ int openScript(std::string_view name, int slot) {
 int findLabel(int slot, std::string_view name) {
   if (!validSlot(slot)) return -1;
   const ScriptSlot& s = slots.slot[static_cast<size_t>(slot)];
-  const std::string wanted = kit::upperCp932(name);
-  const size_t count = std::min(s.labelNames.size(), static_cast<size_t>(kMaxLabels));
-  for (size_t i = 0; i < count; ++i)
-    if (kit::upperCp932(s.labelNames[i]) == wanted) return static_cast<int>(i);
-  return -1;
+  const auto it = s.labelIndex.find(kit::upperCp932(name));
+  return it == s.labelIndex.end() ? -1 : it->second;
 }
 
 int jumpToScript(std::string_view text, bool call) {

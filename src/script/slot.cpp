@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "kit/encoding.h"
 
 namespace velt::script {
 
@@ -95,6 +96,8 @@ bool parseScriptImage(const uint8_t* data, size_t size, ScriptSlot& slot, std::s
   slot.code.assign(data + kHeader, data + kHeader + codeSize);
   slot.codeSize = static_cast<int>(codeSize);
   slot.strings = std::move(strings);
+  slot.labelIndex.clear();
+  for (size_t i = 0; i < labelNames.size(); ++i) slot.labelIndex.emplace(kit::upperCp932(labelNames[i]), static_cast<int>(i));
   slot.labelNames = std::move(labelNames);
   slot.labelOffsets = offsets;
   slot.labelCount = labelCount;

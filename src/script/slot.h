@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velt::script {
@@ -19,6 +20,9 @@ struct ScriptSlot {
   int codeSize = 0;
   std::vector<std::string> strings;      // CP932
   std::vector<std::string> labelNames;   // CP932; looked up ignoring letter case
+  // The label names upper-cased once when the image is loaded, each to its first index, so
+  // a jump costs the same in a script of 30 labels or of 250.
+  std::unordered_map<std::string, int> labelIndex;
   std::array<uint16_t, kMaxLabels> labelOffsets{};
   int labelCount = 0;
   int sourceLines = 0;

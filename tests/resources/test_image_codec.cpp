@@ -72,6 +72,67 @@ TEST(ImageCodec, EncoderRoundTripsEveryStageChoice) {
       }
 }
 
+// Random token streams of every form (literals, literal runs, near and far matches of every
+// length, periods 1 to 20 among them) against a byte-by-byte reading of the same tokens: the
+// word-sized and overlapped copies must give the same bytes, near the ends too.
+TEST(ImageCodec, DictionaryCopiesMatchBytewiseReading) {
+  std::mt19937 rng(17);
+  auto pick = [&rng](unsigned n) { return unsigned(rng() % n); };
+  for (int trial = 0; trial < 40; ++trial) {
+    std::vector<uint8_t> packed, want;
+    const size_t size = 2000 + pick(60000);
+    while (want.size() < size) {
+      const size_t flagAt = packed.size();
+      packed.push_back(0);
+      for (int bit = 0; bit < 8 && want.size() < size; ++bit) {
+        const size_t op = want.size();
+        unsigned form = op == 0 ? 0 : pick(trial % 4 == 0 ? 2 : 6);  // some streams mostly literals
+        if (form == 0) {
+          packed.push_back(uint8_t(rng()));
+          want.push_back(packed.back());
+          continue;
+        }
+        packed[flagAt] |= uint8_t(0x80 >> bit);
+        size_t len = 0, dist = 0;
+        if (form == 1) {  // literal run
+          const unsigned k = pick(32);
+          packed.push_back(uint8_t(k << 2 | 3));
+          for (unsigned i = 0; i < k + 9; ++i) {
+            packed.push_back(uint8_t(rng()));
+            want.push_back(packed.back());
+          }
+          continue;
+        } else if (form == 2) {  // short: length 2..5, distance 1..32
+          dist = 1 + pick(std::min<unsigned>(32, unsigned(op)));
+          const unsigned l = pick(3);
+          packed.push_back(uint8_t((dist - 1) << 2 | l));
+          len = l + 2;
+        } else if (form == 3) {  // middle: length 3..18, distance up to 1024
+          dist = 1 + pick(std::min<unsigned>(pick(2) ? 20 : 1024, unsigned(op)));
+          const unsigned l = pick(16);
+          packed.push_back(uint8_t(0x80 | (dist - 1) >> 4));
+          packed.push_back(uint8_t(((dist - 1) & 15) << 4 | l));
+          len = l + 3;
+        } else {  // long: distance up to 16384, lengths 3..257 and 256, 1024, 4096
+          dist = 1 + pick(std::min<unsigned>(pick(2) ? 20 : 16384, unsigned(op)));
+          const unsigned l = pick(8) == 0 ? 0xFD + pick(3) : pick(253);
+          packed.push_back(uint8_t(0xC0 | (dist - 1) >> 8));
+          packed.push_back(uint8_t((dist - 1) & 255));
+          packed.push_back(uint8_t(l));
+          len = l == 0xFF ? 4096 : l == 0xFE ? 1024 : l == 0xFD ? 256 : l + 3;
+        }
+        for (size_t i = 0; i < len; ++i) want.push_back(want[want.size() - dist]);
+      }
+    }
+    // The last token may run past the end: the output stops there.
+    std::vector<uint8_t> out(size);
+    want.resize(size);
+    std::string why;
+    ASSERT_TRUE(unpackDictionary(packed.data(), packed.size(), out.data(), out.size(), why)) << why;
+    ASSERT_TRUE(out == want) << "trial " << trial;
+  }
+}
+
 TEST(ImageCodec, EncoderPicksStagesThatPay) {
   const int w = 256, h = 128;
   const auto smooth = picture("gradient", w, h);
