@@ -16,6 +16,7 @@
 
 #include "core/state.h"
 #include "core/variables.h"
+#include "engine/life.h"
 #include "graphics/graphics.h"
 #include "kit/kit.h"
 #include "paired.h"
@@ -50,9 +51,7 @@ int makePicture(int w, int h, uint32_t rgb, bool edge) {
 }
 
 void buildScene(bool transitionRunning, bool cache) {
-  resetGraphics();
-  core::resetAllBanks();
-  core::resetEngineState();
+  engine::resetEngineLife();
   core::process.screenWidth = kW;
   core::process.screenHeight = kH;
   core::play.gameMode = 1;
