@@ -17,12 +17,14 @@ const Command kCommands[] = {
      "compile [--utf8] [--mode 1|2] [--config _CONFIG.VLT] [--out DIR] SRC..."},
     {"pack", velt::tools::cmdPack,
      "pack --family script|graphics|jpeg|append|music|movie [--scramble-key KEY] "
-     "[--read-mark-base N] -o ARCHIVE FILE..."},
+     "[--read-mark-base N] [--jobs N] -o ARCHIVE FILE..."},
     {"list", velt::tools::cmdList, "list ARCHIVE"},
     {"unpack", velt::tools::cmdUnpack, "unpack [--scramble-key KEY] -o DIR ARCHIVE"},
     {"disasm", velt::tools::cmdDisasm, "disasm FILE.CMP"},
     {"config", velt::tools::cmdConfig, "config TEXT -o _CONFIG.VLT  |  config --dump _CONFIG.VLT"},
-    {"build-game", velt::tools::cmdBuildGame, "build-game SRC OUT"},
+    {"build-game", velt::tools::cmdBuildGame, "build-game [--jobs N] SRC OUT"},
+    {"check", velt::tools::cmdCheck, "check [--strict] [--scramble-key KEY] SRC|GAMEDIR"},
+    {"commands", velt::tools::cmdCommands, "commands [--markdown]"},
 };
 
 void usage() {
