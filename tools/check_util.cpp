@@ -43,6 +43,7 @@ void checkSourceTree(const std::string& src, std::vector<Finding>& findings, Sou
   options.textWaitMode = t.config[524];
   options.nameBracketMode = t.config[526];
   compiler::compileSourceTree(src, options, t.scripts, findings);
+  t.compileFindings = static_cast<size_t>(compiler::countFindings(findings, compiler::kSeverityError));
   compiler::checkScripts(t.scripts, compiler::sourceInventory(src), findings);
 }
 

@@ -14,9 +14,12 @@ namespace velt::tools {
 struct SourceTree {
   std::array<uint8_t, core::kConfigSize> config{};  // the game description (zeros without config.txt)
   std::vector<compiler::CheckScript> scripts;       // compiled in memory
+  size_t compileFindings = 0;  // errors of the description and the compiler (before the checks)
 };
 
 // Reads config.txt, compiles every script and runs every check; findings in `findings`.
+// Errors of the description and of the compiler are counted in `tree->compileFindings`: with
+// them no game can be built, while the other findings are about what the game will do.
 void checkSourceTree(const std::string& src, std::vector<compiler::Finding>& findings,
                      SourceTree* tree = nullptr);
 

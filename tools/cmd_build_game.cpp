@@ -146,9 +146,12 @@ bool buildInto(const fs::path& src, const fs::path& work, const SourceTree& tree
 int cmdBuildGame(int argc, char** argv) {
   std::vector<std::string> args;
   int jobs = 0;
+  bool keepGoing = false;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--jobs" && i + 1 < argc) {
+    if (a == "--keep-going") {
+      keepGoing = true;
+    } else if (a == "--jobs" && i + 1 < argc) {
       char* end = nullptr;
       jobs = static_cast<int>(std::strtol(argv[++i], &end, 10));
       if (*end != 0 || jobs < 1 || jobs > 256) jobs = -1;
@@ -159,7 +162,7 @@ int cmdBuildGame(int argc, char** argv) {
     }
   }
   if (args.size() != 2 || jobs < 0) {
-    std::fprintf(stderr, "usage: velt-tool build-game [--jobs N] SRC OUT\n");
+    std::fprintf(stderr, "usage: velt-tool build-game [--jobs N] [--keep-going] SRC OUT\n");
     return 2;
   }
   const fs::path src = args[0], out = args[1];
@@ -178,7 +181,8 @@ int cmdBuildGame(int argc, char** argv) {
   SourceTree tree;
   std::vector<compiler::Finding> findings;
   checkSourceTree(src.string(), findings, &tree);
-  if (printFindings(findings, false, "build-game") != 0) {
+  const int compileFindings = static_cast<int>(tree.compileFindings);
+  if (printFindings(findings, false, "build-game") != 0 && (!keepGoing || compileFindings > 0)) {
     std::fprintf(stderr, "build-game: nothing was built\n");
     return 1;
   }

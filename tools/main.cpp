@@ -22,7 +22,7 @@ const Command kCommands[] = {
     {"unpack", velt::tools::cmdUnpack, "unpack [--scramble-key KEY] -o DIR ARCHIVE"},
     {"disasm", velt::tools::cmdDisasm, "disasm FILE.CMP"},
     {"config", velt::tools::cmdConfig, "config TEXT -o _CONFIG.VLT  |  config --dump _CONFIG.VLT"},
-    {"build-game", velt::tools::cmdBuildGame, "build-game [--jobs N] SRC OUT"},
+    {"build-game", velt::tools::cmdBuildGame, "build-game [--jobs N] [--keep-going] SRC OUT"},
     {"check", velt::tools::cmdCheck, "check [--strict] [--scramble-key KEY] SRC|GAMEDIR"},
     {"commands", velt::tools::cmdCommands, "commands [--markdown]"},
 };

@@ -152,7 +152,7 @@ std::string commandListing(bool markdown) {
   for (int i = 0; i < script::kCommandTableSize - 1; ++i) {
     const script::CommandInfo& c = script::kCommandTable[i];
     const CommandDoc* d = commandDoc(c.keyword);
-    line(c.keyword, d ? d->operands : "", d ? d->meaning : "");
+    line(c.keyword, d ? d->operands : "", d ? d->meaning : "(no description)");
   }
   return out;
 }
