@@ -14,10 +14,9 @@
 // SRC/music/       music tracks (entries "M01" ...) -> OUT/vt_bgm.vlt
 // SRC/movies/      movies -> OUT/vt_anim.vlt
 // SRC/voice/, SRC/se/  copied as the folders OUT/vt_cv and OUT/vt_se
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -92,9 +91,9 @@ fs::path siblingPath(const fs::path& out, const char* what) {
   fs::path parent = out.parent_path();
   if (parent.empty()) parent = ".";
   std::error_code ec;
-  for (int n = 0;; ++n) {
-    fs::path p = parent / ("." + out.filename().string() + "." + what + "-" +
-                           std::to_string(getpid()) + "-" + std::to_string(n));
+  std::random_device random;
+  for (;;) {
+    fs::path p = parent / ("." + out.filename().string() + "." + what + "-" + std::to_string(random()));
     if (!fs::exists(p, ec)) return p;
   }
 }
@@ -165,7 +164,9 @@ int cmdBuildGame(int argc, char** argv) {
     std::fprintf(stderr, "usage: velt-tool build-game [--jobs N] [--keep-going] SRC OUT\n");
     return 2;
   }
-  const fs::path src = args[0], out = args[1];
+  const fs::path src = args[0];
+  fs::path out = args[1];
+  if (out.filename().empty()) out = out.parent_path();  // "out/game/"
   std::error_code ec;
   if (!fs::is_directory(src, ec)) {
     std::fprintf(stderr, "%s: no such source folder\n", src.string().c_str());

@@ -1,8 +1,6 @@
 // A small pool of threads for independent jobs, and the progress line it shows.
 #include "parallel.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,6 +8,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "kit/terminal.h"
 
 namespace velt::tools {
 
@@ -35,7 +35,7 @@ std::string duration(double seconds) {
 void runParallel(int count, int jobs, const std::string& label, const std::function<void(int)>& work) {
   if (count <= 0) return;
   const int workers = std::min(workerCount(jobs), count);
-  const bool show = isatty(STDERR_FILENO) == 1;
+  const bool show = kit::stderrIsTerminal();
   const auto start = std::chrono::steady_clock::now();
   std::atomic<int> next{0};
   std::atomic<int> done{0};
