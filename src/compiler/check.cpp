@@ -162,13 +162,13 @@ std::vector<Token> codeTokens(const std::vector<uint8_t>& code, size_t pos, size
     if (b <= 234) {
       size_t from = pos - 1;
       ++pos;
-      std::string t = disassembleExpression(code.data() + from, std::min(end, from + 2), from);
-      out.push_back({kTokOperand, t});
+      std::string t = disassembleExpression(code.data(), std::min(end, from + 2), from);
+      out.push_back({kTokOperand, t.substr(0, t.find(' '))});
     } else if (b <= 237) {
       size_t from = pos - 1;
       pos += b == 235 ? 1 : b == 236 ? 2 : 4;
-      std::string t = disassembleExpression(code.data() + from, std::min(end, pos), from);
-      out.push_back({kTokOperand, t});
+      std::string t = disassembleExpression(code.data(), std::min(end, pos), from);
+      out.push_back({kTokOperand, t.substr(0, t.find(' '))});
     } else if (b <= 244) {
       out.push_back({kTokArith, kOps[b - 238]});
     } else if (b <= 250) {
