@@ -12,6 +12,7 @@
 #include "kit/encoding.h"
 #include "kit/kit.h"
 #include "resources/resources.h"
+#include "system/system.h"
 
 using namespace velt;
 
@@ -55,6 +56,17 @@ int main(int argc, char** argv) {
         const int n = std::atoi(args.c_str());
         if (!choices::chooseItem(n))
           reportError(kReportRuntime, "choose " + std::to_string(n) + ": no such item in an open menu");
+      } else if (cmd == "save" || cmd == "load") {
+        // As the player picks slot N on the save screen (a question may follow).
+        const int n = std::atoi(args.c_str());
+        if (cmd == "save")
+          system::saveFromScreen(n);
+        else
+          system::loadFromScreen(n);
+      } else if (cmd == "quicksave") {
+        system::quickSave();
+      } else if (cmd == "quickload") {
+        system::quickLoad();
       } else {
         std::fprintf(stderr, "velt: unknown input command \"%s\"\n", cmd.c_str());
       }

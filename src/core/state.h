@@ -87,6 +87,7 @@ enum RequestKind {
   kRequestDroppedScript,      // text: the script to run from the start (CP932)
   kRequestChoiceAutoSave,     // a choice menu or map opened: the choice auto-save
   kRequestSaveSlot,           // text: the save slot to save the game into (the selection tree's 81)
+  kRequestLoadSlot,           // a checked slot waits: reset the play state, then rebuild from it
 };
 struct Request {
   int kind = 0;

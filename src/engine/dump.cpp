@@ -11,6 +11,7 @@
 #include "script/interpreter.h"
 #include "script/script_ops.h"
 #include "script/slot.h"
+#include "system/system.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/sysvars.h"
@@ -152,6 +153,18 @@ std::string dumpJson() {
   std::vector<std::string> menu;
   for (const auto& l : kit::menuLabels()) menu.push_back(kit::menuEnabled(l) ? l : l + " (grey)");
   out += "\"menu\": " + list(menu) + ", ";
+  // The open confirmation box (kind 0: none) with the centres of its buttons, and the saves.
+  const system::ConfirmView box = system::confirmView();
+  std::snprintf(buf, sizeof buf, "\"confirm\": {\"kind\": %d, \"text\": %s, \"yes\": [%d, %d], \"no\": [%d, %d]}, ",
+                box.kind, quote(box.text).c_str(), box.yesX, box.yesY, box.noX, box.noY);
+  out += buf;
+  out += "\"slots\": {";
+  bool firstSlot = true;
+  for (const auto& [n, label] : system::slotList()) {
+    out += (firstSlot ? "\"" : ", \"") + std::to_string(n) + "\": " + quote(label);
+    firstSlot = false;
+  }
+  out += "}, ";
   out += "\"vars\": {";
   bool first = true;
   for (int i = 0; i < 1000; ++i)

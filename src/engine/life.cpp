@@ -67,6 +67,7 @@ void wireGraphics() {
   h.removeMovieFile = [] { resources::deleteExtractedFiles(); };
   h.layoutPresets = [] { applyLayoutPresets(); };
   h.clearShownSpeaker = [] { text::clearShownSpeaker(); };
+  h.drawSystemMenu = [] { system::drawOverlays(); };
   // The composer steps of the message window, menus, marks and screens are wired here by
   // their owners as each is built (an unset step is left out of the frame).
   h.drawChoices = [](int ox, int oy) { choices::drawChoices(ox, oy); };
@@ -192,6 +193,11 @@ void serviceRequests() {
       case kRequestChoiceAutoSave: system::autoSave(); break;
       case kRequestSaveSlot: system::saveToSlot(std::atoi(q.text.c_str())); break;
       case kRequestDroppedScript: runDroppedScript(q.text); break;
+      case kRequestLoadSlot:
+        // A checked slot: the scene starts blank, then the slot rebuilds it.
+        resetPlayState();
+        system::finishLoad();
+        break;
       default: break;
     }
   }

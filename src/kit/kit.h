@@ -247,6 +247,13 @@ bool isWritableDirectory(const std::string& path);
 bool isOpticalMedia(const std::string& path);  // on an iso9660 or udf file system
 bool readFile(const std::string& path, std::vector<uint8_t>& out);
 bool writeFile(const std::string& path, const void* data, size_t size);  // atomically
+// Saves and other files a player must never lose: written to a fresh file beside the target
+// (created exclusively, never through a link), flushed to disk, renamed over the target, and
+// the folder flushed. On failure the old file stays as it was; `why` says what went wrong.
+bool writeFileWhole(const std::string& path, const void* data, size_t size, std::string* why = nullptr);
+bool fileExists(const std::string& path);  // a regular file
+bool renameFile(const std::string& from, const std::string& to);  // reaches the disk
+bool removeFile(const std::string& path);  // true when it is gone (or never was)
 
 // PNG in and out (tests, tools, headless shots).
 bool savePng(const std::string& path, const Surface& s, int x = 0, int y = 0, int w = -1, int h = -1);

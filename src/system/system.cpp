@@ -1,42 +1,175 @@
-// The system screens' and save data's operations while they are not built.
+// The system subsystem's operations: start-up and shutdown of the save data and texts, the
+// commands' owners, the confirmation box and the quick actions. Screens still to be built
+// (save/load, config, backlog, title unit) do nothing yet.
 #include "system/system.h"
+
+#include "core/report.h"
+#include "core/state.h"
+#include "core/sysvars.h"
+#include "core/variables.h"
+#include "kit/kit.h"
+#include "script/script_ops.h"
+#include "script/slot.h"
+#include "core/settings.h"
+#include "system/confirm.h"
+#include "system/layout_file.h"
+#include "system/save_slots.h"
 
 namespace velt::system {
 
-void reset() {}
-void loadGlobalSave() {}
-void writeGlobalSave() {}
-void loadSystemTexts() {}
-void loadLayoutFile() {}
+using namespace velt::core;
+
+void reset() {
+  saves = SaveState{};
+  saveHooks = SaveHooks{};
+  setDefaultTexts();
+  confirmBox = ConfirmBox{};
+  resetSystemLayout();
+}
+
+void loadGlobalSave() {
+  loadSlotFile(0);
+  refreshSlotList();
+}
+
+void writeGlobalSave() {
+  if (!saveSlot(0)) reportError(kReportResource, saves.lastProblem);
+}
+
+void loadSystemTexts() {
+  setDefaultTexts();
+  if (script::openScript("_SYS_MES", 1) == 0) {
+    std::string text;
+    const auto& strings = script::slots.slot[1].strings;
+    for (size_t i = 1; i < strings.size(); ++i) text += strings[i] + "\n";
+    applySystemMessages(text);
+  }
+  loadLayoutFile();
+}
+
+void loadLayoutFile() {
+  resetSystemLayout();
+  std::string text;
+  if (script::openScript("_SYSTEM", 1) == 0) {
+    const auto& strings = script::slots.slot[1].strings;
+    for (size_t i = 1; i < strings.size(); ++i) text += strings[i] + "\n";
+  }
+  applyLayoutText(text, configByte(613));
+}
 void fillSettingsFromDefaults() {}
 
-void setChapterTitle(const std::string&) {}
+void setChapterTitle(const std::string& title) { saves.names[5] = title; }
 void setSaveThumbnail(const std::string&) {}
 void refreshSaveButtons() {}
-void loadSlot(int) {}
-void openLoadScreen() {}
+void loadSlot(int n) { loadSlotFile(n); }
+// Until the save/load screen exists, the load screen loads the newest quick save.
+void openLoadScreen() { quickLoad(); }
 void openNameEntry(const std::string&, int) {}
 void openConfigScreen() {}
 void openTitleScreen(int) {}
-void writeSystemData() {}
-void newGameReset() {}
+void writeSystemData() { writeGlobalSave(); }
+void newGameReset() { anySaveExists(); }
 void openExitPanel() {}
 void leaveFullScreen() {}
 void openWeb(const std::string&) {}
 
 bool systemPanelEnabled() { return false; }
 bool systemPanelPress(int) { return false; }
-void confirmPress(int) {}
-void confirmMove() {}
-void showConfirm(int) {}
+void confirmPress(int buttons) { confirmClick(buttons); }
+void confirmMove() { confirmPointer(input.mouseX, input.mouseY); }
+
+void showConfirm(int action) {
+  switch (action) {
+    case kConfirmExit:
+      showConfirmText(systemText(kTextExit), action, [] { process.quitRequested = 1; });
+      break;
+    case kConfirmTitle:
+      showConfirmText(systemText(kTextTitle), action, [] { request(kRequestBackToTitle); });
+      break;
+    case kConfirmEndReplay:
+      showConfirmText(systemText(kTextKaiso), action, [] { request(kRequestLeaveReplay); });
+      break;
+    default: break;
+  }
+}
+
+void saveFromScreen(int n) {
+  if (n < 1 || n > kMaxSlot || S(kPlayContext) != 1 || S(kSaveMode) > 0) return;
+  const int page = (n - 1) / slotsPerPage() + 1;
+  if (page == quickSavePage() || page == autoSavePage()) {
+    showConfirmText(systemText(kTextCantSave), kConfirmNotice);
+    return;
+  }
+  auto save = [n] {
+    if (!saveSlot(n)) noticeNotSaved(saves.lastProblem);
+    refreshSlotList();
+  };
+  if (kit::fileExists(slotPath(n)))
+    showConfirmText(systemText(kTextOverSave), kConfirmOverwrite, [save] {
+      closeConfirm();
+      save();
+    });
+  else
+    save();
+}
+
+void loadFromScreen(int n) {
+  if (n < 1 || n > kMaxSlot || !kit::fileExists(slotPath(n))) return;
+  showConfirmText(systemText(kTextLoad), kConfirmLoad, [n] {
+    closeConfirm();
+    loadSlotFile(n);
+  });
+}
+
+void drawOverlays() {
+  if (play.confirmActive) confirmFrame();
+}
+
+void autoSave() { autoSaveNow(); }
+
+ConfirmView confirmView() {
+  ConfirmView v;
+  const ConfirmBox& b = confirmBox;
+  v.kind = play.confirmActive;
+  if (v.kind == 0) return v;
+  v.text = b.text;
+  v.yesX = b.yesX + b.buttonW / 2;
+  v.yesY = b.yesY + b.buttonH / 2;
+  v.noX = b.noX + b.buttonW / 2;
+  v.noY = b.noY + b.buttonH / 2;
+  return v;
+}
+
+std::vector<std::pair<int, std::string>> slotList() {
+  std::vector<std::pair<int, std::string>> out;
+  for (int n = 1; n <= kMaxSlot; ++n)
+    if (saves.slotExists[static_cast<size_t>(n)]) out.emplace_back(n, saves.slotLabels[static_cast<size_t>(n)]);
+  return out;
+}
 
 void openScrollBack() {}
 void openBacklog() {}
-void openSaveScreen(bool) {}
-void quickSave() {}
-void autoSave() {}
-void saveToSlot(int) {}
-void quickLoad() {}
+// Until the save/load screen exists, the window menu's save and load use the quick slots.
+void openSaveScreen(bool save) {
+  if (save)
+    quickSave();
+  else
+    quickLoad();
+}
+
+void quickSave() {
+  if (S(kSaveMode) > 0) return;
+  if (quickSaveNow())
+    showConfirmText(systemText(kTextSaved), kConfirmTimed);
+  else if (S(kPlayContext) == 1)
+    noticeNotSaved(saves.lastProblem);
+}
+
+void quickLoad() { quickLoadNow(); }
+// The selection tree's save into a slot of its own.
+void saveToSlot(int n) {
+  if (!saveSlot(n)) noticeNotSaved(saves.lastProblem);
+}
 void toggleAuto() {}
 void hideWindow() {}
 void titleUpdate() {}

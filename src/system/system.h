@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velt::system {
 
@@ -51,6 +53,24 @@ void toggleAuto();
 void hideWindow();
 void titleUpdate();     // gameMode 4
 void titleWheel(int notches);
+
+// Saving and loading as the player does it: `save N` asks before writing over a slot and
+// refuses the quick and auto pages; `load N` asks first. Headless input uses the same paths.
+void saveFromScreen(int n);
+void loadFromScreen(int n);
+// The spine rebuilds the scene from a checked slot after the play-state reset.
+void finishLoad();
+// Once a frame, after the scene: the confirmation box and the system menu.
+void drawOverlays();
+
+// What the state dump shows: the open box, and the slot files present with their labels.
+struct ConfirmView {
+  int kind = 0;
+  std::string text;
+  int yesX = 0, yesY = 0, noX = 0, noY = 0;  // centres of the buttons
+};
+ConfirmView confirmView();
+std::vector<std::pair<int, std::string>> slotList();
 
 // Registers the interpreter's handlers of the system commands.
 void registerCommands();
