@@ -184,6 +184,7 @@ void serviceRequests() {
       case kRequestChoiceMenu:
         text::clearShownSpeaker();
         choices::openChoiceMenu();
+        system::autoSave();  // the menu is open: a load comes back to it
         break;
       case kRequestClickMap:
         text::clearShownSpeaker();

@@ -64,6 +64,10 @@ GlobalParts globalFromMemory() {
 
 // Writes the global file; the flag areas are merged with the sound file on disk, or copied.
 bool writeGlobal(bool merge) {
+  if (process.paths.saveDir.empty()) {
+    saves.lastProblem = "there is no save folder";
+    return false;
+  }
   const std::string path = slotPath(0);
   std::vector<uint8_t> file;
   if (kit::readFile(path, file)) {
@@ -538,6 +542,7 @@ void anySaveExists() {
 }
 
 void refreshSlotList() {
+  if (process.paths.saveDir.empty()) return;
   for (int n = 1; n <= kMaxSlot; ++n) {
     std::vector<uint8_t> head;
     const bool there = fileExists(slotPath(n)) && kit::readFile(slotPath(n), head);

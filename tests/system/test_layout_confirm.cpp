@@ -1,0 +1,126 @@
+// The layout file "_system" and the confirmation texts and box.
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/variables.h"
+#include "engine/life.h"
+#include "kit/encoding.h"
+#include "system/confirm.h"
+#include "system/layout_file.h"
+
+using namespace velt;
+using namespace velt::system;
+
+namespace {
+
+struct Fresh : ::testing::Test {
+  void SetUp() override { engine::resetEngineLife(); }
+};
+
+const core::LayoutRect& rect(int n) { return core::settings.layoutRects[static_cast<size_t>(n)]; }
+
+}  // namespace
+
+using LayoutFile = Fresh;
+using Confirm = Fresh;
+
+TEST_F(LayoutFile, LinesAreUpperCasedAndKeysMatchInTableOrder) {
+  applyLayoutText(
+      "fltr03,alice,10,20,99\n"  // not a filter number: ignored
+      "flt03,alice,10,20,99\n"
+      "VOL_SE,2\n"
+      "VOL_SET,2,100,200,0,0,0,0,0,0,0\n"
+      "VOL_SET,4,1,1,77\n"
+      "  UNKNOWN_KEY,1,2\n"
+      "\n",
+      1);
+  EXPECT_EQ(systemLayout.filters[3].name, "ALICE");
+  EXPECT_EQ(systemLayout.filters[3].volume, 99);
+  EXPECT_EQ(core::G(13), 99) << "the filter's volume setting was 0";
+  EXPECT_EQ(systemLayout.volumeSetMap[3], 2) << "VOL_SE sets the effect class";
+  EXPECT_EQ(systemLayout.sliders[2].x, 100) << "VOL_SET defines slider 2";
+  EXPECT_EQ(systemLayout.volumeSetDefaults[2], 255) << "a default of 0 means 255";
+  EXPECT_EQ(systemLayout.volumeSetDefaults[4], 77);
+  EXPECT_EQ(core::G(73), 255) << "all ten volume settings were 0: the defaults are copied";
+  EXPECT_EQ(rect(242).enabled, 2);
+  EXPECT_EQ(rect(24).enabled, 0) << "the five-slider entries are switched off";
+}
+
+TEST_F(LayoutFile, SpeedPresetsEnableOnlyTheirEntries) {
+  core::settings.layoutRects[93].enabled = 7;
+  applyLayoutText("TEXT_SPD,3,1,40,20,10,10,1,60,10,2,110,10,3\n", 0);
+  EXPECT_EQ(systemLayout.textSpeed.count, 3);
+  EXPECT_EQ(rect(90).enabled, 1);
+  EXPECT_EQ(rect(92).x, 110);
+  EXPECT_EQ(rect(92).width, 40);
+  EXPECT_EQ(rect(93).enabled, 7) << "entries past n stay as they were";
+}
+
+TEST_F(LayoutFile, FilterControlsOnlyAfterTheirSizeKeys) {
+  applyLayoutText(
+      "FLT01,BOB,100,50,10\n"
+      "FILTER_BUTTON,20,10,0,0,30,0\n"
+      "FILTER_VOLUME,80,10,0,20\n"
+      "FLT02,CAROL,100,80,10\n"
+      "FLT04,DAVE,-1,2,10\n",
+      0);
+  EXPECT_EQ(rect(166).enabled, 0) << "FLT01 came before FILTER_BUTTON";
+  EXPECT_EQ(rect(168).enabled, 1);
+  EXPECT_EQ(rect(169).x, 130);
+  EXPECT_EQ(rect(102).enabled, 3);
+  EXPECT_EQ(rect(102).y, 100);
+  EXPECT_EQ(systemLayout.filters[4].linkedTo, 2);
+  EXPECT_EQ(rect(172).enabled, 0);
+}
+
+TEST_F(Confirm, SystemMessagesReplaceTextsUpToTheirFirstComma) {
+  setDefaultTexts();
+  EXPECT_EQ(systemText(kTextExit), kit::toCp932(u8"ゲームを終了しますか？"));
+  applySystemMessages(kit::toCp932(u8"CONFIRM_EXIT,やめますか,本当に\nCONFIRM_NOPE,x\nCONFIRM_GRA,10,20,1\n"
+                                   u8"CONFIRM_SAVED,>SAVED_PIC\n"));
+  EXPECT_EQ(systemText(kTextExit), kit::toCp932(u8"やめますか"));
+  EXPECT_EQ(systemText(kTextSaved), ">SAVED_PIC") << "a picture message";
+  EXPECT_EQ(systemTexts.graX, 10);
+  EXPECT_EQ(systemTexts.graCentre, 1);
+  EXPECT_EQ(systemText(kTextLoad), kit::toCp932(u8"ロードしますか？")) << "untouched";
+}
+
+TEST_F(Confirm, TimedNoticeFadesEightInSixteenFullEightOut) {
+  EXPECT_EQ(noticeAlpha(1), 32);
+  EXPECT_EQ(noticeAlpha(7), 224);
+  EXPECT_EQ(noticeAlpha(8), 255);
+  EXPECT_EQ(noticeAlpha(23), 255);
+  EXPECT_EQ(noticeAlpha(24), 255);
+  EXPECT_EQ(noticeAlpha(31), 31);
+  EXPECT_EQ(noticeAlpha(32), 0);
+  showConfirmText(systemText(kTextSaved), kConfirmTimed);
+  int frames = 0;
+  while (core::play.confirmActive && frames < 100) confirmFrame(), ++frames;
+  EXPECT_EQ(frames, 32);
+}
+
+TEST_F(Confirm, RightButtonAnswersNoAndYesRunsItsAction) {
+  int yes = 0;
+  showConfirmText("Q", kConfirmExit, [&] { ++yes; });
+  EXPECT_EQ(core::play.confirmActive, kConfirmExit);
+  confirmClick(2);
+  EXPECT_EQ(core::play.confirmActive, 0);
+  EXPECT_EQ(yes, 0);
+
+  showConfirmText("Q", kConfirmExit, [&] { ++yes; });
+  const ConfirmBox b = confirmBox;
+  core::input.mouseX = b.yesX + 1;
+  core::input.mouseY = b.yesY + 1;
+  confirmClick(1);  // during the opening: ends it and counts
+  EXPECT_EQ(yes, 1);
+  for (int i = 0; i < 25; ++i) confirmFrame();
+  EXPECT_EQ(core::play.confirmActive, 0) << "closes after the yes button's blink";
+
+  showConfirmText("Q", kConfirmExit, [&] { ++yes; });
+  core::input.mouseX = confirmBox.noX + 1;
+  core::input.mouseY = confirmBox.noY + 1;
+  confirmClick(1);
+  EXPECT_EQ(core::play.confirmActive, 0);
+  EXPECT_EQ(yes, 1);
+}
