@@ -179,7 +179,7 @@ void mirrorInterpreter() {
   const script::ScriptSlot& s0 = script::slots.slot[0];
   S(800) = cs.depth;
   S(801) = cs.blockDepth - ((play.gameMode == kModeChoice || play.gameMode == kModeClickMap) ? 1 : 0);
-  S(802) = s0.pc;
+  // S802 is the interpreter's own: the record it was running, which a load runs again.
   S(805) = play.gameMode;
   S(806) = play.waitMode;
   S(807) = graphics::layers.layoutCount == -1 ? -1 : graphics::layers.layoutCount;
@@ -189,7 +189,7 @@ void mirrorInterpreter() {
     S(830 + i) = 0;  // block targets: our blocks find their ends in the records
     S(840 + i) = 0;
   }
-  S(850) = recordLineAt(s0, s0.pc);
+  S(850) = recordLineAt(s0, S(802));
 }
 
 SlotHeader headerFromMemory() {
@@ -452,6 +452,11 @@ void finishLoad() {
 
   sound::playMusic(0);
   if (S(808) != 0) sound::playMusic(S(808));
+  // The page on screen at the save comes back whole, in the read colour when that is asked for.
+  if (!h.message.empty()) {
+    text::showMessage(h.message, G(kColourReadText) ? S(31) : S(30));
+    text::showWholeText();
+  }
   if (saveHooks.restore) saveHooks.restore(h);
   if (!h.mask.empty()) graphics::cmdMask(h.mask);
   play.justLoaded = 1;

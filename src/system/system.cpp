@@ -94,7 +94,7 @@ void showConfirm(int action) {
 }
 
 void saveFromScreen(int n) {
-  if (n < 1 || n > kMaxSlot || S(kPlayContext) != 1 || S(kSaveMode) > 0) return;
+  if (n < 1 || n > kMaxSlot || S(kPlayContext) != 1 || S(kSaveMode) > 0 || play.confirmActive) return;
   const int page = (n - 1) / slotsPerPage() + 1;
   if (page == quickSavePage() || page == autoSavePage()) {
     showConfirmText(systemText(kTextCantSave), kConfirmNotice);
@@ -114,7 +114,7 @@ void saveFromScreen(int n) {
 }
 
 void loadFromScreen(int n) {
-  if (n < 1 || n > kMaxSlot || !kit::fileExists(slotPath(n))) return;
+  if (n < 1 || n > kMaxSlot || play.confirmActive || !kit::fileExists(slotPath(n))) return;
   showConfirmText(systemText(kTextLoad), kConfirmLoad, [n] {
     closeConfirm();
     loadSlotFile(n);

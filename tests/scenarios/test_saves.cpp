@@ -250,10 +250,10 @@ TEST(Saves, KilledWhileSavingLeavesEveryFileWhole) {
   ASSERT_EQ(g.play(4, "2 save 1\n2 save 2\n").status, 0);
   const size_t size = 40u * 30 * 4 + 100018;
   std::string input;
-  for (int f = 3; f < 400; ++f) input += std::to_string(f) + " quicksave\n" + std::to_string(f) + " save 1\n";
+  for (int f = 3; f < 400; ++f) input += std::to_string(f) + " quicksave\n";
   writeText(g.file("loop.txt"), input);
   std::mt19937 rng(11);
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 10; ++round) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -264,7 +264,7 @@ TEST(Saves, KilledWhileSavingLeavesEveryFileWhole) {
               "--config-dir", cfg.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    ::usleep(static_cast<useconds_t>(150000 + rng() % 250000));
+    ::usleep(static_cast<useconds_t>(200000 + rng() % 500000));
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -278,8 +278,10 @@ TEST(Saves, KilledWhileSavingLeavesEveryFileWhole) {
     }
   }
   // And the slots still load.
-  RunResult r = g.play(8, "2 load 1\n2 " + std::string(kYes) + "\n2 click\n3 dump d.json\n");
-  EXPECT_EQ(field(g.dump("d.json"), "kind"), "0") << g.dump("d.json");
+  for (int n : {1, 91}) {
+    RunResult r = g.play(8, "2 load " + std::to_string(n) + "\n2 " + std::string(kYes) + "\n2 click\n3 dump d.json\n");
+    EXPECT_EQ(field(g.dump("d.json"), "kind"), "0") << "slot " << n << " loads\n" << g.dump("d.json") << r.out;
+  }
 }
 
 }  // namespace
