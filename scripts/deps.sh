@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, playing and testing velt need, when missing.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config git
-  libsdl2-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev
+  libsdl2-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libmpg123-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libpng-dev zlib1g-dev

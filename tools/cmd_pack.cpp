@@ -10,6 +10,7 @@
 #include "parallel.h"
 #include "kit/jpeg.h"
 #include "kit/kit.h"
+#include "music_codec.h"
 #include "resources/image_codec.h"
 #include "resources/resources.h"
 
@@ -72,7 +73,7 @@ int usage(const char* why) {
   std::fprintf(stderr,
                "velt-tool pack: %s\nusage: velt-tool pack --family "
                "script|graphics|jpeg|append|music|movie [--scramble-key KEY] "
-               "[--read-mark-base N] [--jobs N] -o ARCHIVE FILE...\n",
+               "[--read-mark-base N] [--jobs N] [--loop START:END] -o ARCHIVE FILE...\n",
                why);
   return 2;
 }
@@ -124,6 +125,7 @@ int cmdPack(int argc, char** argv) {
   long readMarkBase = 0;
   int jobs = 0;  // 0: every core
   std::vector<std::string> files;
+  MusicLoop loop;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* what) -> const char* {
@@ -155,6 +157,9 @@ int cmdPack(int argc, char** argv) {
       if (!v) return usage("--jobs needs a value");
       jobs = static_cast<int>(std::strtol(v, &end, 10));
       if (*v == 0 || *end != 0 || jobs < 1 || jobs > 256) return usage("--jobs wants a number of threads, 1..256");
+    } else if (a == "--loop") {
+      const char* v = value("loop");
+      if (!v || !parseMusicLoop(v, loop)) return usage("--loop wants START:END in samples");
     } else if (a == "-o") {
       const char* v = value("output");
       if (!v) return usage("-o needs a value");
@@ -216,8 +221,10 @@ int cmdPack(int argc, char** argv) {
       int w, h;
       ok = readWholeFile(file, item.data, why) &&
            kit::decodeJpegPixels(item.data.data(), item.data.size(), pixels, w, h, why);
+    } else if (family == kFamilyMusic) {
+      ok = musicEntryFor(file, loop, item.data, why);
     } else {
-      // Music, movies and voices are stored as they are.
+      // Movies and voices are stored as they are.
       std::error_code ec;
       const auto size = std::filesystem::file_size(file, ec);
       if (ec) {

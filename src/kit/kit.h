@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/audio.h"
+
 namespace velt::kit {
 
 // ---------------------------------------------------------------------------------------
@@ -256,17 +258,7 @@ int loadPng(const std::string& path);  // pixel image, or -1
 // Later subsystems' services. Shaped now, filled by their own work.
 // ---------------------------------------------------------------------------------------
 
-// Sound (own mixer on one device).
-bool soundInit();
-void soundShutdown();
-int loadSoundFile(const std::string& path);
-int loadSoundMemory(const std::vector<uint8_t>& data);
-void playSound(int handle, bool loop);
-void stopSound(int handle);
-bool soundPlaying(int handle);
-void setSoundVolume(int handle, int volume);  // 0..255
-void setSoundLoopPos(int handle, int ms);
-void deleteSound(int handle);
+// Sound: kit/audio.h (included above).
 
 // Movies: decoded into a drawable that is updated each frame.
 int openMovie(const std::string& path);
