@@ -1,31 +1,46 @@
-// The sound channels' operations while the mixer is not built: the game runs silent.
+// The sound subsystem's public operations, passed to the channels and the music stream.
 #include "sound/sound.h"
+
+#include "kit/kit.h"
+#include "script/interpreter.h"
+#include "sound/sound_local.h"
+#include "sound/stream.h"
 
 namespace velt::sound {
 
-bool init() { return false; }
-void shutdown() {}
-void reset() {}
-void update() {}
-void playVoice(const std::string&) {}
-void playEffect(const std::string&) {}
-void playLoopedEffect(const std::string&, int) {}
-void stopLoopedEffects(int) {}
-void fadeOutEffectChannel() {}
-void playMusic(int) {}
-void fadeOutMusic(int) {}
-void playMulti(const std::string&) {}
-void loopedFadeOut(int, int) {}
-void loopedFadeIn(const std::string&, int, int) {}
-void loopedCrossFade(const std::string&, int) {}
-void playBackgroundVoice(const std::string&) {}
-void stopVoice() {}
-void stopEffectChannel() {}
-void stopAll() {}
-bool voicePlaying() { return false; }
-bool effectPlaying() { return false; }
-void replayVoice() {}
-void resumePanicSound() {}
-void playSystemSound(int) {}
+bool init() { return initSound(); }
+void shutdown() {
+  resetSound();
+  kit::soundShutdown();
+}
+void reset() { resetSound(); }
+void update() { soundFrameUpdate(); }
+void playLoopedEffect(const std::string& name, int n) { playLoopEffect(name, n); }
+void stopLoopedEffects(int n) { stopLoopEffects(n); }
+void fadeOutEffectChannel() { fadeOutEffect(); }
+void loopedFadeOut(int time, int n) { fadeOutLoopEffect(n, time); }
+void loopedFadeIn(const std::string& name, int time, int n) { fadeInLoopEffect(name, time, n); }
+void loopedCrossFade(const std::string& name, int time) { crossFadeLoopEffect(name, time); }
+void stopEffectChannel() { stopEffect(); }
+bool voicePlaying() { return isVoicePlaying(); }
+bool effectPlaying() { return isEffectPlaying(); }
+
+void stopAll() {
+  stopVoice();
+  stopEffect();
+  playBackgroundVoice("");
+  playMusic(0);
+  stopLoopEffects(0);
+}
+
+void replayVoice() {
+  const std::string& name = script::interp.replayVoice.empty() ? channels.lastVoiceName : script::interp.replayVoice;
+  if (!name.empty()) playVoice(name);
+}
+
+void resumePanicSound() {
+  resumeMusicAndLoops();
+  refreshVolumes();
+}
 
 }  // namespace velt::sound

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/report.h"
+#include "core/report.h"
 #include "kit/audio.h"
 
 namespace velt::sound {
