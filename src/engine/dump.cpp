@@ -11,6 +11,7 @@
 #include "script/interpreter.h"
 #include "script/script_ops.h"
 #include "script/slot.h"
+#include "sound/sound.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/sysvars.h"
@@ -148,6 +149,10 @@ std::string dumpJson() {
     firstItem = false;
   }
   out += "], \"hover\": " + std::to_string(choices::hoverItem()) + ", ";
+  const sound::DumpState snd = sound::dumpState();
+  std::snprintf(buf, sizeof buf, "\"music\": %d, \"musicPlaying\": %d, ", snd.music, snd.musicPlaying);
+  out += "\"sound\": {\"voice\": " + quote(snd.voice) + ", \"effect\": " + quote(snd.effect) + ", " + buf +
+         "\"loops\": " + list(snd.loops) + ", \"streamPos\": " + std::to_string(snd.streamPos) + "}, ";
   // The window menu as shown: "label" or "label (grey)".
   std::vector<std::string> menu;
   for (const auto& l : kit::menuLabels()) menu.push_back(kit::menuEnabled(l) ? l : l + " (grey)");

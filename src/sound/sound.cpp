@@ -1,6 +1,7 @@
 // The sound subsystem's public operations, passed to the channels and the music stream.
 #include "sound/sound.h"
 
+#include "core/variables.h"
 #include "kit/kit.h"
 #include "script/interpreter.h"
 #include "sound/sound_local.h"
@@ -41,6 +42,20 @@ void replayVoice() {
 void resumePanicSound() {
   resumeMusicAndLoops();
   refreshVolumes();
+}
+
+DumpState dumpState() {
+  DumpState d;
+  if (isVoicePlaying()) d.voice = channels.voiceName;
+  if (isEffectPlaying()) d.effect = channels.effectName;
+  d.music = core::S(808);
+  const bool streamSounds = stream.streamActive && stream.voice >= 0 && kit::soundPlaying(stream.voice);
+  const bool kitSounds = channels.musicHandle >= 0 && kit::soundPlaying(channels.musicHandle);
+  d.musicPlaying = streamSounds || kitSounds ? 1 : 0;
+  for (const LoopSlot& s : channels.loopSlots)
+    d.loops.push_back(s.handle >= 0 && kit::soundPlaying(s.handle) ? s.name : "");
+  d.streamPos = streamDataPos();
+  return d;
 }
 
 }  // namespace velt::sound

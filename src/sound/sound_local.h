@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "sound/sound.h"
+
 namespace velt::sound {
 
 enum VolumeClass {
@@ -93,32 +95,18 @@ bool nameAllowed(const std::string& command, const std::string& name);
 
 namespace velt::sound {
 
-// ---- Operations (the script commands, the frame loop and the system screens call them). ----
+// ---- The channel operations behind the public ones of sound.h. ----
 bool initSound();   // -> the sound device is there
 void resetSound();  // every channel empty, the stream stopped (a new engine life; tests)
-void playVoice(const std::string& name);
-void stopVoice();
 void stopEffect();
-void playEffect(const std::string& name);
-void playSystemSound(int n);
 void playLoopEffect(const std::string& name, int slot);
 void stopLoopEffects(int slot);
 void fadeOutEffect();
 void fadeOutLoopEffect(int slot, int time);
 void fadeInLoopEffect(const std::string& name, int time, int slot);
 void crossFadeLoopEffect(const std::string& name, int time);
-void playMusic(int n);
-void fadeOutMusic(int speed);
-void playMulti(const std::string& name);
-void playBackgroundVoice(const std::string& name);
 bool isVoicePlaying();
 bool isEffectPlaying();
-void refreshVolumes();
 void soundFrameUpdate();
-void applyMuteChange();
-void pauseMusicAndLoops();
-void resumeMusicAndLoops();
-// The movie volume on the kit's 0..10000 scale.
-int movieVolume();
 
 }  // namespace velt::sound
