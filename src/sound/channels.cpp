@@ -243,6 +243,11 @@ int findEffect(const std::string& name) {
 
 void fadeOutHandle(int h, int v) {
   if (h < 0) return;
+  // A sound that has already ended needs no fade; the wait would only stall the frame.
+  if (!kit::soundPlaying(h)) {
+    kit::deleteSound(h);
+    return;
+  }
   const int full = scaled(v);
   for (int n = 32; n >= 0; --n) {
     kit::setSoundVolume(h, n * full / 32);
