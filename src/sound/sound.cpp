@@ -44,6 +44,30 @@ void resumePanicSound() {
   refreshVolumes();
 }
 
+void setVolumeSetMap(int volumeClass, int slider) {
+  if (volumeClass >= 0 && volumeClass < 7) channels.volumeSetMap[size_t(volumeClass)] = slider;
+}
+void setVolumeSetDefault(int slider, int value) {
+  if (slider >= 0 && slider < 10) channels.volumeSetDefaults[size_t(slider)] = value;
+}
+void setVoiceFilterName(int filter, const std::string& name) {
+  if (filter >= 0 && filter < kVoiceFilters) channels.voiceFilterNames[size_t(filter)] = name;
+}
+
+SavedNames savedNames() { return {channels.loopEffectName, channels.backgroundVoiceName, channels.lastVoiceName}; }
+
+void restoreAfterLoad(const SavedNames& names, int currentMusic) {
+  channels.lastVoiceName = names.lastVoice;
+  channels.backgroundVoiceName = names.backgroundVoice;
+  playMusic(0);
+  playMusic(currentMusic);
+  if (names.loopEffect.empty())
+    stopLoopEffects(0);
+  else
+    playLoopEffect(names.loopEffect, 0);
+  playBackgroundVoice(names.backgroundVoice);
+}
+
 DumpState dumpState() {
   DumpState d;
   if (isVoicePlaying()) d.voice = channels.voiceName;

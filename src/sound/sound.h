@@ -44,6 +44,21 @@ void pauseMusicAndLoops();  // around full-screen modes (viewer)
 void resumeMusicAndLoops();
 int movieVolume();          // on the kit's 0..10000 movie scale
 
+// Values of the layout file "_system": which slider of the ten-slider model drives each
+// volume class (master, music, voice, effect, loop effect, system, background voice), the
+// sliders' defaults, and the voice filter names (FLT00..FLT31; "" = no filter).
+void setVolumeSetMap(int volumeClass, int slider);
+void setVolumeSetDefault(int slider, int value);
+void setVoiceFilterName(int filter, const std::string& name);
+
+// The channel names a game save keeps, and the restart after a load: the music is started
+// again from `currentMusic`, the looped effect and the background voice from their names.
+struct SavedNames {
+  std::string loopEffect, backgroundVoice, lastVoice;
+};
+SavedNames savedNames();
+void restoreAfterLoad(const SavedNames& names, int currentMusic);
+
 // What the headless dump shows: the names of the channels that play ("" when silent), the
 // music track, whether music sounds, and where the music stream reads (bytes into its data).
 struct DumpState {
