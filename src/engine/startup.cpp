@@ -1,5 +1,6 @@
 // The player's life: instance lock, settings, window set-up, start-up order, shutdown.
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -170,8 +171,16 @@ void shutdownEngine() {
 
 int runPlayer() {
   resetEngineLife();
-  // One player at a time; a second start ends at once, without a word.
-  if (!kit::acquireInstanceLock(kInstanceName)) return 0;
+  // One player per game folder; a second start of the same game ends at once. Headless
+  // runs are checks that never meet a user's window: they take no lock.
+  if (!kit::headless()) {
+    std::string why;
+    bool busy = false;
+    if (!kit::acquireInstanceLock(kInstanceName, ".", &why, &busy)) {
+      std::fprintf(stderr, "velt: %s\n", why.c_str());
+      return busy ? 0 : 1;
+    }
+  }
   if (loadSettings()) {
     kit::releaseInstanceLock();
     return 0;

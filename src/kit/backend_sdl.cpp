@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -203,7 +204,7 @@ class SdlBackend : public Backend {
           buttonEvent(buttonBit(e.button.button), true);
           break;
         case SDL_MOUSEBUTTONUP: buttonEvent(buttonBit(e.button.button), false); break;
-        case SDL_MOUSEWHEEL: input.wheel += e.wheel.y; break;
+        case SDL_MOUSEWHEEL: input.wheel = std::clamp(input.wheel + std::clamp(e.wheel.y, -kMaxWheel, kMaxWheel), -kMaxWheel, kMaxWheel); break;
         case SDL_DROPFILE:
           if (e.drop.file) {
             input.dropped.push_back(e.drop.file);

@@ -30,6 +30,7 @@ void configure(const Options& options) {
   input = InputState{};
   menu.clear();
   headlessHandler = nullptr;
+  resetRegistryCache();
 }
 
 const Options& options() { return opts; }

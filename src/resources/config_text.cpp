@@ -177,17 +177,40 @@ bool inRange(Type t, long long v) {
 
 }  // namespace
 
+bool screenSizeFromConfig(const uint8_t* config, int& width, int& height, std::string& why) {
+  static const int kSizes[4][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}};
+  const int code = config[520];
+  if (code < 4) {
+    width = kSizes[code][0];
+    height = kSizes[code][1];
+    return true;
+  }
+  width = int16_t(config[512] | (config[513] << 8));
+  height = int16_t(config[514] | (config[515] << 8));
+  if (width < kMinScreenSide || height < kMinScreenSide || width > kMaxScreenSide || height > kMaxScreenSide ||
+      int64_t{width} * height > kMaxScreenPixels) {
+    why = "screen size " + std::to_string(width) + "x" + std::to_string(height) + " (size_code " +
+          std::to_string(code) + ") is out of range: each side " + std::to_string(kMinScreenSide) + ".." +
+          std::to_string(kMaxScreenSide) + ", at most 3840x2160 pixels";
+    return false;
+  }
+  return true;
+}
+
 bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSize>& out,
                     std::vector<ConfigError>& errors) {
   out.fill(0);
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
+  int sizeLine = 0;  // the last line that set the screen size, for the range check's report
   while (std::getline(in, line)) {
     ++lineNo;
     std::string l = trim(line);
     if (l.empty() || l[0] == '#') continue;
     size_t eq = l.find('=');
+    if (l.starts_with("screen_width") || l.starts_with("screen_height") || l.starts_with("size_code"))
+      sizeLine = lineNo;
     auto fail = [&](const std::string& why) { errors.push_back({lineNo, why}); };
     if (eq == std::string::npos) {
       fail("expected \"key = value\"");
@@ -237,12 +260,15 @@ bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSi
       putValue(out.data(), f->offset + static_cast<int>(i) * width(f->type), f->type, v);
     }
   }
+  int w = 0, h = 0;
+  std::string why;
+  if (!screenSizeFromConfig(out.data(), w, h, why)) errors.push_back({sizeLine, why});
   return errors.empty();
 }
 
 std::string configToText(const uint8_t* data, size_t size) {
   std::array<uint8_t, core::kConfigSize> b{};
-  std::memcpy(b.data(), data, size < core::kConfigSize ? size : core::kConfigSize);
+  if (size) std::memcpy(b.data(), data, size < core::kConfigSize ? size : core::kConfigSize);
   std::string out = "# _CONFIG.VLT as text: velt-tool config FILE -o _CONFIG.VLT makes it again\n";
   for (const auto& f : fields()) {
     if (!f.note.empty()) out += "# " + f.note + "\n";

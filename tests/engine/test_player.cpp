@@ -67,14 +67,14 @@ TEST_F(Player, StartFailuresEndQuietly) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("d0.json")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("empty/save")));
 
-  // A second instance ends at once and leaves the first alone.
+  // A headless run is a check, not a second player: a windowed player of the same game
+  // holding its lock does not stop it.
   makeGame(dir.file("game"), kConfig, kStart);
-  ASSERT_TRUE(kit::acquireInstanceLock("VELT_EXEC"));
+  ASSERT_TRUE(kit::acquireInstanceLock("VELT_EXEC", dir.file("game")));
   r = play(dir.file("game"), "0 dump " + dir.file("d1.json") + "\n");
   kit::releaseInstanceLock();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(std::filesystem::exists(dir.file("d1.json")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("d1.json"))) << r.out;
 
   // Missing base archive: one message, then shutdown.
   std::filesystem::remove(dir.file("game/vt_gra.vlt"));
