@@ -178,7 +178,10 @@ bool store(const std::string& key, const std::string& section, const std::string
   const std::string vv = oneLine(toUtf8(value));
   Section* sec = nullptr;
   for (auto& [s, body] : cache.ini)
-    if (s == sn) sec = &body;
+    if (s == sn) {
+      sec = &body;  // the first of a repeated section, the one lookups read
+      break;
+    }
   if (!sec) {
     cache.ini.emplace_back(sn, Section{});
     sec = &cache.ini.back().second;
