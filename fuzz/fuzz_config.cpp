@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/config_text.h"
-#include "engine/settings.h"
+#include "core/settings.h"
+#include "resources/config_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace velt::engine;
+  using namespace velt::core;
+  using namespace velt::resources;
   // Binary: every field taken, the screen size checked.
   resetSettings();
   parseConfig(data, size);

@@ -37,7 +37,7 @@ int cmdConfig(int argc, char** argv) {
   std::vector<uint8_t> bytes;
   std::string why;
   // The description is 4096 bytes; its text form is small too.
-  const bool read = dump ? kit::readFileHead(in, bytes, engine::kConfigSize, &why)
+  const bool read = dump ? kit::readFileHead(in, bytes, core::kConfigSize, &why)
                          : kit::readFile(in, bytes, &why, kMaxConfigText);
   if (!read) {
     std::fprintf(stderr, "%s: cannot read the file (%s)\n", kit::printable(in).c_str(), why.c_str());
