@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config_checks.h"
 #include "core/settings.h"
 #include "resources/config_text.h"
 

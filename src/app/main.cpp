@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/report_print.h"
 #include "app/options.h"
 #include "choices/choices.h"
 #include "engine/dump.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
   }
   if (opts.kit.headless) {
     // A headless run is a check: show what the game reports instead of dropping it.
-    setReportSink([](int, const std::string& text) { std::fprintf(stderr, "velt: report: %s\n", kit::toUtf8(text).c_str()); });
+    setReportSink(printingSink("velt: report: "));
     kit::setHeadlessCommandHandler([](const std::string& cmd, const std::string& args) {
       if (cmd == "dump") {
         if (!engine::writeDump(args)) std::fprintf(stderr, "velt: cannot write the dump to %s\n", args.c_str());
@@ -60,5 +61,7 @@ int main(int argc, char** argv) {
       }
     });
   }
-  return engine::runPlayer();
+  const int status = engine::runPlayer();
+  flushReports();
+  return status;
 }

@@ -1,5 +1,7 @@
 // The engine's life: the single reset list, the wiring between subsystems, the game-state
 // reset and the play-state requests.
+#include "core/report_print.h"
+#include "resources/load_stats.h"
 #include "engine/life.h"
 
 #include <cstdlib>
@@ -40,6 +42,14 @@ namespace {
 // step yields until the next frame. Runs stay deterministic and a script that never
 // yields still lets frames (and input lines, dumps, shots) come.
 constexpr int kHeadlessRecordsPerFrame = 20000;
+// Records do not all cost the same: a picture load counts as one record per this many
+// pixels decoded, so a loop that loads pictures still ends its frames in good time.
+constexpr uint64_t kHeadlessPixelsPerRecord = 256;
+// A report (a missing picture, a bad command) counts as this many records, so a script
+// looping on one ends its frames quickly instead of reporting thousands of times a frame.
+constexpr uint64_t kHeadlessRecordsPerReport = 100;
+uint64_t pixelsAtFrameStart = 0;
+uint64_t reportsAtFrameStart = 0;
 
 // A script comes from the archives: read and descramble the entry, then check the image.
 bool loadScriptFromArchives(const std::string& name, int slot) {
@@ -154,8 +164,12 @@ int interpreterStep() {
     if (in.stepFrame != process.frameCount) {
       in.stepFrame = process.frameCount;
       in.stepsThisFrame = 0;
+      pixelsAtFrameStart = resources::loadStats.pixelsDecoded;
+      reportsAtFrameStart = reportCount();
     }
-    if (++in.stepsThisFrame > kHeadlessRecordsPerFrame) return 1;
+    const uint64_t work = (resources::loadStats.pixelsDecoded - pixelsAtFrameStart) / kHeadlessPixelsPerRecord +
+                          (reportCount() - reportsAtFrameStart) * kHeadlessRecordsPerReport;
+    if (uint64_t(++in.stepsThisFrame) + work > uint64_t(kHeadlessRecordsPerFrame)) return 1;
   }
   const int r = script::stepScript(0);
   if (!requests.empty()) serviceRequests();

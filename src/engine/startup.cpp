@@ -15,6 +15,7 @@
 #include "text/text.h"
 #include "viewer/viewer.h"
 #include "engine/frame.h"
+#include "core/config_checks.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/sysvars.h"
@@ -182,8 +183,13 @@ int runPlayer() {
     }
   }
   if (loadSettings()) {
+    const std::string why = settingsFailure();
     kit::releaseInstanceLock();
-    return 0;
+    if (why.empty()) return 0;  // no game here: silently, as always
+    // A damaged description: say so, and which file, before the window would be made.
+    std::fprintf(stderr, "velt: %s\n", kit::printable(why).c_str());
+    if (!kit::headless()) kit::messageBox(kit::toCp932(why), "velt");
+    return 1;
   }
   prepareWindow();
   startup();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "core/config_checks.h"
 #include "kit/encoding.h"
 
 namespace velt::resources {
@@ -177,26 +178,6 @@ bool inRange(Type t, long long v) {
 
 }  // namespace
 
-bool screenSizeFromConfig(const uint8_t* config, int& width, int& height, std::string& why) {
-  static const int kSizes[4][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}};
-  const int code = config[520];
-  if (code < 4) {
-    width = kSizes[code][0];
-    height = kSizes[code][1];
-    return true;
-  }
-  width = int16_t(config[512] | (config[513] << 8));
-  height = int16_t(config[514] | (config[515] << 8));
-  if (width < kMinScreenSide || height < kMinScreenSide || width > kMaxScreenSide || height > kMaxScreenSide ||
-      int64_t{width} * height > kMaxScreenPixels) {
-    why = "screen size " + std::to_string(width) + "x" + std::to_string(height) + " (size_code " +
-          std::to_string(code) + ") is out of range: each side " + std::to_string(kMinScreenSide) + ".." +
-          std::to_string(kMaxScreenSide) + ", at most 3840x2160 pixels";
-    return false;
-  }
-  return true;
-}
-
 bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSize>& out,
                     std::vector<ConfigError>& errors) {
   out.fill(0);
@@ -262,7 +243,7 @@ bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSi
   }
   int w = 0, h = 0;
   std::string why;
-  if (!screenSizeFromConfig(out.data(), w, h, why)) errors.push_back({sizeLine, why});
+  if (!core::screenSizeFromConfig(out.data(), w, h, why)) errors.push_back({sizeLine, why});
   return errors.empty();
 }
 

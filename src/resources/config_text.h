@@ -10,16 +10,6 @@
 
 namespace velt::resources {
 
-// The game screen sizes we play. Every screen-sized surface is allocated from them, so a
-// description asking for more (or for a negative size) is refused before anything is made;
-// 3840 x 2160 is far beyond what these games use and still fits the picture budget.
-constexpr int kMinScreenSide = 16;
-constexpr int kMaxScreenSide = 3840;
-constexpr int64_t kMaxScreenPixels = int64_t{3840} * 2160;
-// The screen size a description gives (size code and, for code 4 and more, the stored
-// size) -> false with a reason when it is out of range.
-bool screenSizeFromConfig(const uint8_t* config, int& width, int& height, std::string& why);
-
 // Unlisted keys are zero. Lists are comma-separated; numbers are decimal or 0x hex; texts are
 // UTF-8 (optionally in double quotes) and must fit their field in Shift-JIS with the NUL.
 struct ConfigError {

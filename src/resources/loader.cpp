@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "resources/load_stats.h"
 #include "core/report.h"
 #include "kit/encoding.h"
 #include "kit/jpeg.h"
@@ -12,6 +13,8 @@
 #include "resources/resources.h"
 
 namespace velt::resources {
+
+LoadStats loadStats;
 
 namespace {
 
@@ -180,6 +183,8 @@ int loadImage(const std::string& name) {
   if (ref.archive->family == kFamilyJpeg) {
     const int handle = kit::decodeJpeg(data.data(), data.size(), why);
     if (handle < 0) report(name, why);
+    int w = 0, h = 0;
+    if (kit::surfaceSize(handle, w, h)) loadStats.pixelsDecoded += uint64_t(w) * uint64_t(h);
     return handle;
   }
   ImageHeader header;
@@ -187,6 +192,7 @@ int loadImage(const std::string& name) {
     report(name, why);
     return -1;
   }
+  loadStats.pixelsDecoded += uint64_t(header.width) * header.height;
   const int handle = kit::createImage(header.width, header.height);
   kit::Surface* s = kit::surface(handle);
   if (!s) {
