@@ -160,7 +160,8 @@ TEST(HostileScripts, FramesStayBoundedAndReportsDoNotFlood) {
   fs::create_directories(src + "/scripts");
   fs::create_directories(src + "/pictures");
   writeText(src + "/config.txt", "title = loops\nsize_code = 0\nfont_size = 24\n");
-  writeText(src + "/scripts/_start.s", ":TOP\n@BG BIG,0\n@GO TOP\n");
+  // A colour filter (S15) keeps loaded pictures out of the image cache: every load decodes.
+  writeText(src + "/scripts/_start.s", "!S15=1\n:TOP\n@BG BIG,0\n@GO TOP\n");
   kit::Surface s;
   s.width = 1024;
   s.height = 1024;
