@@ -13,12 +13,12 @@
 namespace {
 
 const std::string& inputPath() {
-  static const std::string path = [] {
+  // Never destroyed: the clean-up at exit still needs it.
+  static const std::string& path = *new std::string([] {
     const std::string base = velt::kit::isDirectory("/dev/shm") ? "/dev/shm/" : velt::kit::tempDir();
     std::string p = base + "velt-fuzz-input-" + std::to_string(getpid()) + ".txt";
-    std::atexit([] { std::remove(inputPath().c_str()); });
     return p;
-  }();
+  }());
   return path;
 }
 

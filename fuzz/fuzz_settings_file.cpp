@@ -12,17 +12,14 @@
 namespace {
 
 const std::string& folder() {
-  static const std::string dir = [] {
+  // Never destroyed: the clean-up at exit still needs it.
+  static const std::string& dir = *new std::string([] {
     // Memory-backed when there is one: every write is flushed to disk, and disks are slow.
     const std::string base = velt::kit::isDirectory("/dev/shm") ? "/dev/shm/" : velt::kit::tempDir();
     std::string d = base + "velt-fuzz-settings-" + std::to_string(getpid());
     std::filesystem::create_directories(d);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(folder(), ec);
-    });
     return d;
-  }();
+  }());
   return dir;
 }
 

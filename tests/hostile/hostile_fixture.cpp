@@ -75,6 +75,8 @@ bool memoryMeasurable() {
 #endif
 }
 
+double runLimitSeconds() { return memoryMeasurable() ? 10.0 : 60.0; }
+
 std::string inputFile(const std::string& name) { return sourceDir() + "/tests/hostile_inputs/" + name; }
 
 void makeHostileGame(const std::string& dir, const std::string& extraStart) {

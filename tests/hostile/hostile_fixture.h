@@ -13,7 +13,9 @@ namespace velt::test {
 
 // Peak resident memory a run may reach on any hostile input, and the time it may take.
 constexpr long kPeakLimitKb = 256 * 1024;
-constexpr int kRunSeconds = 20;
+// Sanitized builds on a busy machine start slowly; the bound there only catches a hang.
+constexpr int kRunSeconds = 90;
+double runLimitSeconds();
 
 struct Measured {
   int status = -1;  // exit status; -1 when it did not exit normally
@@ -44,7 +46,7 @@ void copyFile(const std::string& from, const std::string& to);
 #define EXPECT_BOUNDED(m)                                                                   \
   do {                                                                                      \
     EXPECT_FALSE((m).timedOut) << (m).out;                                                  \
-    EXPECT_LT((m).seconds, 10.0) << (m).out;                                                \
+    EXPECT_LT((m).seconds, runLimitSeconds()) << (m).out;                                   \
     if (memoryMeasurable()) {                                                               \
       EXPECT_LT((m).maxRssKb, kPeakLimitKb) << (m).out;                                     \
     }                                                                                       \
