@@ -1,0 +1,89 @@
+// A small text fixture: the engine records at their start values, a pinned test font, a
+// glyph cache built once per test program, and a message window of known geometry.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/settings.h"
+#include "engine/state.h"
+#include "graphics/graphics.h"
+#include "kit/encoding.h"
+#include "kit/kit.h"
+#include "script/variables.h"
+#include "support/test_support.h"
+#include "text/text_local.h"
+
+namespace velt::test {
+
+// The Debian IPA gothic, named by its file so every machine renders the same glyphs.
+inline const char* kTestFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+constexpr int kTestFontSize = 16;
+
+inline std::string sj(const char8_t* utf8) { return kit::toCp932(utf8); }
+
+class TextTest : public ::testing::Test {
+ protected:
+  static ScratchDir* cacheDir;
+
+  static void SetUpTestSuite() { cacheDir = new ScratchDir("textcache"); }
+  static void TearDownTestSuite() {
+    text::resetText();
+    delete cacheDir;
+    cacheDir = nullptr;
+  }
+
+  void SetUp() override {
+    kit::Options o;
+    o.headless = true;
+    kit::configure(o);
+    kit::setGraphMode(640, 480);
+    engine::resetEngineState();
+    engine::resetSettings();
+    script::resetAllBanks();
+    graphics::resetGraphics();
+    engine::process.fontFace = kTestFont;
+    engine::process.fontSize = kTestFontSize;
+    // The glyph cache stays across tests; the page and window start afresh.
+    text::releasePage();
+    text::message = text::Message{};
+    text::backlog = text::Backlog{};
+    if (text::fontCache.glyphs.empty() || text::fontCache.face != kTestFont ||
+        text::fontCache.fontSize != kTestFontSize)
+      text::prepareFontCache(cacheDir->path());
+    geometry(10, 4);
+    script::S(16) = 60;
+    script::S(30) = 0xFFFFFF;
+    script::G(58) = 255;
+    script::G(67) = 255;
+    text::recomputeTextSpeed();
+    text::message.nameImage = kit::createImage(200, 40);
+    text::message.nameDrawable = text::message.nameImage;
+    text::clearPage();
+    engine::play.gameMode = 1;
+  }
+
+  void TearDown() override {
+    text::releasePage();
+    text::message = text::Message{};
+  }
+
+  // A window of `perLine` full-width characters by `lines`, cells 24 wide and lines 30 high.
+  void geometry(int perLine, int lines) {
+    using script::S;
+    S(184) = 20, S(185) = 300, S(186) = 10, S(187) = 0;
+    S(190) = perLine, S(191) = lines, S(192) = 24, S(193) = 30;
+  }
+
+  // The characters of each window line.
+  std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    for (const auto& l : text::message.shownLines) out.push_back(kit::toUtf8(l));
+    return out;
+  }
+};
+
+inline ScratchDir* TextTest::cacheDir = nullptr;
+
+}  // namespace velt::test
