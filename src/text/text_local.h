@@ -215,6 +215,8 @@ void drawWindow(int ox, int oy);
 void releaseWindow();
 void restoreWindow();
 bool clickMarkShowing();
+// A plain BMP file (8, 24 or 32 bits, uncompressed) as a pixel image, or -1 with the reason.
+int decodeBmp(const std::vector<uint8_t>& file, std::string& why);
 
 // ---------------------------------------------------------------------------------------
 // What the text subsystem asks of the others (sound, system screens, the spine)
