@@ -288,6 +288,8 @@ void mouseMoveHandler() {
     system::confirmMove();
     return;
   }
+  // The quick buttons follow the pointer in the story and under a choice menu.
+  if (play.gameMode == kModeScript || play.gameMode == kModeChoice) text::refreshQuickButtons();
   // Hover belongs to the open system screen, else to the screen of the game mode.
   if (play.sysScreen != kScreenNone)
     systemScreen(play.sysScreen).move();

@@ -74,6 +74,13 @@ void wireGraphics() {
   h.drawModeScreen = [](int mode) {
     modeScreen(mode).draw(graphics::composer.screenOriginX, graphics::composer.screenOriginY);
   };
+  h.drawMessageWindow = [](int ox, int oy) { text::drawMessageWindow(ox, oy); };
+  h.windowFrameHeight = [] { return text::windowFrameHeight(); };
+  h.setTextIndent = [](int indent) { text::setTextIndent(indent); };
+  h.snapshotWindow = [](int image) { text::snapshotWindow(image); };
+  h.drawSysScreen = [](int sysScreen) {
+    systemScreen(sysScreen).draw(graphics::composer.screenOriginX, graphics::composer.screenOriginY);
+  };
 }
 
 void registerAllCommands() {

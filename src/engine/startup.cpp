@@ -152,6 +152,8 @@ void startup() {
   graphics::createSurfaces(false);
   play.gameMode = kModeScript;
   resetGameState();
+  // The window geometry was set before the variable reset; it must survive it.
+  text::applyMessageGeometry();
   text::buildSystemFont();
   loadRuleFiles();
 }

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/settings.h"
-#include "engine/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "kit/encoding.h"
 #include "kit/font.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 #include "text/text_local.h"
 
 namespace velt::text {
@@ -138,10 +138,10 @@ void renderInto(int font, int code, uint8_t* grey, uint8_t* alpha, int w, int h,
 }
 
 void writeFontRegistry() {
-  engine::writeGameString("FONT_NAME", fontCache.face);
-  engine::writeGameInt("FONT_BOLD", fontCache.bold);
-  engine::writeGameInt("FONT_ADJ", engine::settings.fontAdj);
-  engine::writeGameInt("FONT_Y_ADJ", fontCache.yAdjust);
+  core::writeGameString("FONT_NAME", fontCache.face);
+  core::writeGameInt("FONT_BOLD", fontCache.bold);
+  core::writeGameInt("FONT_ADJ", core::settings.fontAdj);
+  core::writeGameInt("FONT_Y_ADJ", fontCache.yAdjust);
 }
 
 // A progress bar over the window while a slow build runs (never in headless runs, whose
@@ -262,19 +262,19 @@ bool writeFontsetFile(const std::string& path) {
 }
 
 bool prepareFontCache(const std::string& dir) {
-  const auto& p = engine::process;
-  const auto& s = engine::settings;
+  const auto& p = core::process;
+  const auto& s = core::settings;
   fontCache.cacheDir = dir;
   fontCache.face = p.fontFace;
   fontCache.fontSize = std::clamp(p.fontSize, kMinFontSize, kMaxFontSize);
   fontCache.bold = s.fontBold;
   fontCache.yAdjust = s.fontYAdj;
   fontCache.primitive = s.fontPrimitive;
-  fontCache.heart = engine::configByte(612);
+  fontCache.heart = core::configByte(612);
   fontCache.cellWidth = fontCache.fontSize + 12;
   fontCache.cellHeight = fontCache.fontSize + 22;
-  engine::process.glyphCellWidth = fontCache.cellWidth;
-  engine::process.glyphCellHeight = fontCache.cellHeight;
+  core::process.glyphCellWidth = fontCache.cellWidth;
+  core::process.glyphCellHeight = fontCache.cellHeight;
   const int points = fontCache.fontSize * 96 / kit::screenPixelsPerInch();
   kit::closeFont(fontCache.messageFont);
   fontCache.messageFont =

@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/settings.h"
-#include "engine/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "graphics/graphics.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
 #include "script/interpreter.h"
-#include "script/pending_ops.h"
-#include "script/variables.h"
+#include "sound/sound.h"
+#include "core/variables.h"
 #include "text/text_local.h"
 
 namespace velt::text {
@@ -17,9 +17,9 @@ namespace velt::text {
 Message message;
 Backlog backlog;
 
-using engine::play;
-using script::G;
-using script::S;
+using core::play;
+using core::G;
+using core::S;
 
 namespace {
 
@@ -39,7 +39,7 @@ bool lineStartForbidden(int code) {
 }
 
 bool skipping() { return play.skipOn != 0; }
-bool indentOn() { return engine::settings.indentWrapped != 0; }
+bool indentOn() { return core::settings.indentWrapped != 0; }
 
 void setAutoWait(int n) {
   if (play.autoUnit != 0) play.autoCountdown = (n / 15 + 5) * (play.autoUnit + 1);
@@ -93,7 +93,7 @@ bool addGlyph(int code, uint32_t colour, int x, int b, int y) {
 
 // Ruby over the current position, in the small ruby font.
 void addRuby(const std::string& ruby) {
-  const int size = engine::settings.rubySize, raise = engine::settings.rubyRaise;
+  const int size = core::settings.rubySize, raise = core::settings.rubyRaise;
   const int x = message.textCol * S(192) / 2 + message.faceIndent;
   const int y = message.textLine * S(193) + 12;
   for (size_t i = 0; i < ruby.size();) {
@@ -188,7 +188,7 @@ bool runInlineCode(const std::string& code) {
 }  // namespace
 
 std::string replacePlayerNames(const std::string& text) {
-  const auto& names = engine::settings.names;
+  const auto& names = core::settings.names;
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -281,7 +281,7 @@ void layoutLastLine(bool codes) {
   }
   // 10. The end of the line.
   if (codes) {
-    if (engine::settings.textWaitMode != 0)
+    if (core::settings.textWaitMode != 0)
       message.autoAccumulator += static_cast<int>(message.readPos);
     else
       setAutoWait(static_cast<int>(message.readPos));
@@ -328,8 +328,8 @@ void setSpeaker(const std::string& name, int colour) {
   if (s) std::fill(s->pixels.begin(), s->pixels.end(), 0u);
   const int fs = fontCache.fontSize;
   int x = 0;
-  if (engine::settings.nameCentred != 0)
-    x = engine::configShort(600) / 2 - static_cast<int>(name.size()) * fs / 4 - fs / 2;
+  if (core::settings.nameCentred != 0)
+    x = core::configShort(600) / 2 - static_cast<int>(name.size()) * fs / 4 - fs / 2;
   textIntoPicture(name, x, 0, message.nameImage, fs, static_cast<uint32_t>(colour));
   message.nameState = 1;
   message.speaker = name;
@@ -426,7 +426,7 @@ void clearPage() {
       list->erase(list->begin(), list->begin() + static_cast<std::ptrdiff_t>(std::min(kBacklogDrop, list->size())));
   }
   // 4.
-  if (engine::configByte(591) != 0) {
+  if (core::configByte(591) != 0) {
     if (message.nameState == 1) {
       message.nameState = 0;
       message.speaker.clear();

@@ -1,16 +1,16 @@
 // The quick buttons' actions and the panic picture (a plain BMP file in the game folder).
 #include <cstring>
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 #include "text/text_local.h"
 
 namespace velt::text {
 
-using engine::play;
-using script::G;
-using script::S;
+using core::play;
+using core::G;
+using core::S;
 
 namespace {
 

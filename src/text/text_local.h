@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "text/text.h"
+
 namespace velt::text {
 
 // ---------------------------------------------------------------------------------------
@@ -92,13 +94,6 @@ void prepareHiragana(int mode);
 void releaseFontCache();
 void setCanvasFace(const std::string& face, int bold);
 
-// Into pixel images (the glyph OR-ed in: colour channel = grey AND colour, alpha = alpha).
-void glyphIntoPicture(int code, uint32_t colour, int x, int y, int picture);
-void sizedGlyphIntoPicture(int code, uint32_t colour, int x, int y, int picture, int size);
-void textIntoPicture(const std::string& text, int x, int y, int picture, int advance, uint32_t colour);
-void sizedTextIntoPicture(const std::string& text, int x, int y, int picture, int advance, uint32_t colour,
-                          int size);
-void centredTextIntoPicture(const std::string& text, int y, int advance, int picture, uint32_t colour);
 // "[C rgb]": three hexadecimal digits, each d giving d x 16 in its channel.
 uint32_t colourFromCode(const std::string& rgb);
 // A pixel image of one message glyph cell (grey in the colour channels), or -1.
@@ -145,18 +140,12 @@ struct Message {
 };
 extern Message message;
 
-// Pages recorded at each clear; at most 300 after a clear, the oldest 50 go together.
-struct Backlog {
-  std::vector<std::string> text, background, sprites, speakerVoices;
-};
-extern Backlog backlog;
 
 std::string replacePlayerNames(const std::string& text);
 void textLine(const std::string& text, int colour);  // a text record
 void setSpeaker(const std::string& name, int colour);
 void clearPage();
 void finishTyping();
-void showLinesAtOnce(uint32_t colour, const std::vector<std::string>& lines);
 void layoutLastLine(bool codes);
 void drawMessageText(int ox, int oy, int alpha);
 void recomputeTextSpeed();
@@ -200,7 +189,7 @@ struct Window {
 };
 extern Window window;
 
-void loadWindowParts();
+void loadWindowPictures();
 void setGeometry(int mode);
 void applyGeometryValues(int mode);  // the variables only, no pictures
 void fadeWindowIn(int ms);
@@ -246,9 +235,6 @@ struct SystemFont {
 extern SystemFont systemFont;
 
 void buildSystemFont();
-void drawSystemGlyph(int code, uint32_t colour, int x, int y, int picture);
-void drawSystemText(const std::string& text, int x, int y, int picture, uint32_t colour, int width);
-void drawCanvasText(const std::string& text, int x, int y, int size, int picture, uint32_t colour);
 
 // Every record back to its start-up state, freeing the pictures it holds.
 void resetText();

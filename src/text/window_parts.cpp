@@ -2,24 +2,24 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/settings.h"
-#include "engine/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "graphics/graphics.h"
 #include "kit/kit.h"
 #include "resources/resources.h"
-#include "script/pending_ops.h"
-#include "script/variables.h"
+#include "sound/sound.h"
+#include "core/variables.h"
 #include "text/text_local.h"
 
 namespace velt::text {
 
 Window window;
 
-using engine::configByte;
-using engine::configShort;
-using engine::play;
-using script::G;
-using script::S;
+using core::configByte;
+using core::configShort;
+using core::play;
+using core::G;
+using core::S;
 
 namespace {
 
@@ -152,7 +152,7 @@ void setGeometry(int mode) {
   kit::surfaceSize(window.frame, window.frameWidth, window.frameHeight);
 }
 
-void loadWindowParts() {
+void loadWindowPictures() {
   replace(window.nameBox, loadOptional("sys_np"));
   window.clickCells = configByte(589);
   replace(window.clickMark, window.clickCells != 0 ? loadOptional("sys_clickw") : -1);
@@ -246,7 +246,7 @@ void hoverUpdate() {
   if ((play.gameMode != 1 && play.gameMode != 2) || play.effectWait != 0) return;
   int bx = 0, by = 0;
   placementBase(bx, by);
-  const int mx = engine::input.mouseX - bx, my = engine::input.mouseY - by;
+  const int mx = core::input.mouseX - bx, my = core::input.mouseY - by;
   for (int n = 1; n <= kQuickButtons; ++n) {
     const QuickButton& b = window.buttons[n - 1];
     if (b.state < 0 || (S(1) == 2 && n >= 5 && n <= 8)) continue;

@@ -56,7 +56,7 @@ TEST_F(Glyphs, GlyphsHaveAGreyAndASofterWiderAlphaPlane) {
 
 TEST_F(Glyphs, TheCacheFileIsCheckedRebuiltAndRewritten) {
   ScratchDir dir("fontset");
-  engine::process.fontSize = 6;  // small cells keep the rebuilds quick
+  core::process.fontSize = 6;  // small cells keep the rebuilds quick
   const std::string file = dir.file("_FONTSET.VLT");
   // Missing: built and written with its header.
   EXPECT_TRUE(text::prepareFontCache(dir.path()));
@@ -84,20 +84,20 @@ TEST_F(Glyphs, TheCacheFileIsCheckedRebuiltAndRewritten) {
   ASSERT_TRUE(kit::writeFile(file, "x", 1));
   EXPECT_EQ(text::readFontsetFile(file), "too short for its header");
   EXPECT_TRUE(text::prepareFontCache(dir.path()));
-  engine::process.fontSize = 8;
+  core::process.fontSize = 8;
   EXPECT_TRUE(text::prepareFontCache(dir.path()));
   ASSERT_TRUE(kit::readFile(file, bytes));
   EXPECT_EQ(bytes[0], 8 + 12);
   // Another face: rewritten with the new face in its header.
-  engine::process.fontFace = sj(u8"ＭＳ 明朝");
+  core::process.fontFace = sj(u8"ＭＳ 明朝");
   EXPECT_TRUE(text::prepareFontCache(dir.path()));
   ASSERT_TRUE(kit::readFile(file, bytes));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[2])), sj(u8"ＭＳ 明朝"));
   // No temporary file is left beside it.
   EXPECT_TRUE(kit::findFileNoCase(dir.path(), "_FONTSET.VLT.tmp").empty());
   // Back to the fixture's cache for the other tests.
-  engine::process.fontFace = kTestFont;
-  engine::process.fontSize = kTestFontSize;
+  core::process.fontFace = kTestFont;
+  core::process.fontSize = kTestFontSize;
   text::prepareFontCache(cacheDir->path());
 }
 

@@ -6,8 +6,8 @@
 namespace velt::test {
 namespace {
 
-using script::G;
-using script::S;
+using core::G;
+using core::S;
 using text::message;
 
 class Message : public TextTest {
@@ -17,7 +17,7 @@ class Message : public TextTest {
   // Frames of typing until the page is shown.
   int typeOut(int limit = 1000) {
     int frames = 0;
-    while (engine::play.typingState != 0 && frames < limit) {
+    while (core::play.typingState != 0 && frames < limit) {
       text::drawMessageText(0, 0, 255);
       ++frames;
     }
@@ -46,7 +46,7 @@ TEST_F(Message, LinesBreakWithTheLineStartRules) {
   };
   for (const auto& c : cases) {
     SetUp();
-    engine::settings.indentWrapped = c.indent;
+    core::settings.indentWrapped = c.indent;
     say(c.text);
     std::vector<std::string> want;
     for (const auto& l : c.lines) want.emplace_back(l.begin(), l.end());
@@ -75,7 +75,7 @@ TEST_F(Message, GlyphEntriesSitOnTheCellGrid) {
 TEST_F(Message, InlineCodes) {
   say(u8"あい[=]うえ");
   EXPECT_EQ(lines(), std::vector<std::string>{reinterpret_cast<const char*>(u8"あい")});
-  EXPECT_EQ(engine::play.waitMode, 2);
+  EXPECT_EQ(core::play.waitMode, 2);
 
   SetUp();
   say(u8"あ[C F00]い[C 0f0]う[S 255]え");
@@ -93,7 +93,7 @@ TEST_F(Message, InlineCodes) {
 
   SetUp();
   say(u8"あい[W 500]うえ");
-  EXPECT_EQ(engine::play.sleepMs, 500);
+  EXPECT_EQ(core::play.sleepMs, 500);
   EXPECT_EQ(message.glyphCount, 2);
 }
 
@@ -112,15 +112,15 @@ TEST_F(Message, RubySitsAboveInTheSmallFont) {
 TEST_F(Message, SkipShowsAtOnceAndIgnoresWaits) {
   G(58) = 100;
   text::recomputeTextSpeed();
-  engine::play.skipOn = 1;
+  core::play.skipOn = 1;
   text::clearPage();
   say(u8"あい[W 500]う[U]え");
-  EXPECT_EQ(engine::play.sleepMs, 0);
+  EXPECT_EQ(core::play.sleepMs, 0);
   // [U] stops laying out even in skip mode, without a wait.
   EXPECT_EQ(message.glyphCount, 3);
-  EXPECT_EQ(engine::play.waitMode, 0);
+  EXPECT_EQ(core::play.waitMode, 0);
   for (int i = 0; i < message.glyphCount; ++i) EXPECT_EQ(glyph(i).countdown, 0);
-  EXPECT_EQ(engine::play.stepGrant, 1);
+  EXPECT_EQ(core::play.stepGrant, 1);
   EXPECT_EQ(typeOut(), 1);
 }
 
@@ -133,7 +133,7 @@ TEST_F(Message, TypingTakesFramesByTheSpeed) {
   EXPECT_EQ(glyph(0).countdown, 275);
   EXPECT_EQ(glyph(2).countdown, 315);
   EXPECT_EQ(glyph(0).step, 58);
-  EXPECT_EQ(engine::play.typingState, 1);
+  EXPECT_EQ(core::play.typingState, 1);
   EXPECT_EQ(typeOut(), 6);
 
   G(58) = 100;
@@ -156,7 +156,7 @@ TEST_F(Message, TypingTakesFramesByTheSpeed) {
 }
 
 TEST_F(Message, PlayerNamesAreSubstituted) {
-  engine::settings.names = {sj(u8"太郎"), sj(u8"花子"), "C", "D"};
+  core::settings.names = {sj(u8"太郎"), sj(u8"花子"), "C", "D"};
   EXPECT_EQ(text::replacePlayerNames(sj(u8"$0と＄１と$4と＄５")), sj(u8"太郎と花子と$4と＄５"));
   // A trail byte that looks like "$" is part of its character.
   EXPECT_EQ(text::replacePlayerNames(sj(u8"ー$1")), sj(u8"ー花子"));
@@ -225,7 +225,7 @@ TEST_F(Message, ShowLinesAtOnceStopsAtTheWindowsLines) {
 
 TEST_F(Message, TheSpeakerNameIsCentredOrNot) {
   // Name area 200 wide: x = 200 / 2 - (4 bytes x 16) / 4 - 16 / 2 = 76.
-  engine::settings.config[600] = 200;
+  core::settings.config[600] = 200;
   auto leftInk = [] {
     const kit::Surface* s = kit::surface(message.nameImage);
     int left = 9999;
@@ -237,7 +237,7 @@ TEST_F(Message, TheSpeakerNameIsCentredOrNot) {
   text::setSpeaker(sj(u8"太郎"), 0xFFFFFF);
   const int plain = leftInk();
   EXPECT_LT(plain, 8);
-  engine::settings.nameCentred = 1;
+  core::settings.nameCentred = 1;
   text::setSpeaker(sj(u8"太郎"), 0xFFFFFF);
   EXPECT_EQ(leftInk() - plain, 76);
   text::setSpeaker("", 0xFFFFFF);

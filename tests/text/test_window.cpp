@@ -4,13 +4,13 @@
 namespace velt::test {
 namespace {
 
-using script::G;
-using script::S;
+using core::G;
+using core::S;
 using text::window;
 
 void setShort(int offset, int v) {
-  engine::settings.config[static_cast<size_t>(offset)] = static_cast<uint8_t>(v & 0xFF);
-  engine::settings.config[static_cast<size_t>(offset + 1)] = static_cast<uint8_t>((v >> 8) & 0xFF);
+  core::settings.config[static_cast<size_t>(offset)] = static_cast<uint8_t>(v & 0xFF);
+  core::settings.config[static_cast<size_t>(offset + 1)] = static_cast<uint8_t>((v >> 8) & 0xFF);
 }
 
 class Window : public TextTest {
@@ -51,7 +51,7 @@ TEST_F(Window, DefaultGeometryComesFromTheDescription) {
   EXPECT_EQ(S(194), 8);
   EXPECT_EQ(S(195), -30);
   // With the automatic geometry the line length and count follow the text area.
-  engine::settings.config[523] = 1;
+  core::settings.config[523] = 1;
   text::applyGeometryValues(0);
   EXPECT_EQ(S(190), 540 / 26 - 1);
   EXPECT_EQ(S(191), (110 - 10) / 32);
@@ -104,7 +104,7 @@ TEST_F(Window, OpenAndCloseFadeByTheRefreshRate) {
   EXPECT_EQ(S(14), 1);
   EXPECT_EQ(window.level, 0xFFFF);
   text::fadeWindowOut(0);
-  engine::play.skipOn = 1;
+  core::play.skipOn = 1;
   text::fadeWindowIn(500);  // skipping: at once
   EXPECT_EQ(S(14), 1);
 }
@@ -134,13 +134,13 @@ TEST_F(Window, TheClickWaitMarkCycles) {
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 40; ++x) m->row(y)[x] = 0xFF000000u | static_cast<uint32_t>(x / 10 + 1);
   window.clickCells = 4, window.clickCellWidth = 10, window.clickHeight = 10;
-  engine::settings.config[589] = 4;
-  engine::settings.config[590] = 2;  // frames per cell
+  core::settings.config[589] = 4;
+  core::settings.config[590] = 2;  // frames per cell
   setShort(616, 5);
   setShort(618, 6);
   S(14) = 1;
   S(184) = 100, S(185) = 200;
-  engine::play.waitMode = 1;
+  core::play.waitMode = 1;
   auto shownCells = [&](int frames) {
     std::vector<int> cells;
     for (int i = 0; i < frames; ++i) {
@@ -153,14 +153,14 @@ TEST_F(Window, TheClickWaitMarkCycles) {
   };
   EXPECT_EQ(shownCells(10), (std::vector<int>{0, 1, 1, 2, 2, 3, 3, 0, 0, 1}));
   EXPECT_TRUE(text::clickMarkShowing());
-  engine::settings.config[588] = 1;  // ping-pong: 0 1 2 3 2 1 0 ...
+  core::settings.config[588] = 1;  // ping-pong: 0 1 2 3 2 1 0 ...
   window.clickCell = 0, window.clickCounter = 0;
   EXPECT_EQ(shownCells(14), (std::vector<int>{0, 1, 1, 2, 2, 3, 3, 2, 2, 1, 1, 0, 0, 1}));
   // Not while typing, skipping, or without a wait.
-  engine::play.typingState = 1;
+  core::play.typingState = 1;
   EXPECT_FALSE(text::clickMarkShowing());
-  engine::play.typingState = 0;
-  engine::play.waitMode = 0;
+  core::play.typingState = 0;
+  core::play.waitMode = 0;
   EXPECT_FALSE(text::clickMarkShowing());
   EXPECT_EQ(shownCells(1), std::vector<int>{-1});
 }
@@ -177,8 +177,8 @@ TEST_F(Window, QuickButtonsHoverZoomAndHideInARecollection) {
   S(14) = 1;
   S(1) = 1;
   S(184) = 100, S(185) = 400;
-  engine::input.mouseX = 100 + 30 * 2 + 5;
-  engine::input.mouseY = 405;
+  core::input.mouseX = 100 + 30 * 2 + 5;
+  core::input.mouseY = 405;
   text::hoverUpdate();
   EXPECT_EQ(window.hovered, 3);
   EXPECT_EQ(window.buttons[2].state, 1);
@@ -188,7 +188,7 @@ TEST_F(Window, QuickButtonsHoverZoomAndHideInARecollection) {
   EXPECT_EQ(window.buttons[2].zoom, 40);
   frame();
   EXPECT_EQ(window.buttons[2].zoom, 40);
-  engine::input.mouseX = 0;
+  core::input.mouseX = 0;
   text::hoverUpdate();
   EXPECT_EQ(window.hovered, 0);
   for (int i = 0; i < 7; ++i) frame();
@@ -197,7 +197,7 @@ TEST_F(Window, QuickButtonsHoverZoomAndHideInARecollection) {
   EXPECT_EQ(window.buttons[2].zoom, 0);
   // During a recollection buttons 5 to 8 are neither hovered nor drawn.
   S(1) = 2;
-  engine::input.mouseX = 100 + 30 * 5 + 5;
+  core::input.mouseX = 100 + 30 * 5 + 5;
   text::hoverUpdate();
   EXPECT_EQ(window.hovered, 0);
   kit::setDrawTarget(kit::kBackBuffer);
@@ -207,7 +207,7 @@ TEST_F(Window, QuickButtonsHoverZoomAndHideInARecollection) {
   EXPECT_EQ(kit::surface(kit::kBackBuffer)->row(405)[100 + 5] & 0xFFFFFF, 0x0000FFu);
   // Quick save and load are not offered outside normal play.
   S(1) = 0;
-  engine::input.mouseX = 100 + 30 * 4 + 5;
+  core::input.mouseX = 100 + 30 * 4 + 5;
   text::hoverUpdate();
   EXPECT_EQ(window.hovered, 0);
 }
@@ -218,32 +218,32 @@ TEST_F(Window, TheSkipAndAutoButtons) {
   S(809) = 1;  // the current text was read
   G(65) = 0;
   text::runQuickAction(1);
-  EXPECT_EQ(engine::play.skipOn, 1);
+  EXPECT_EQ(core::play.skipOn, 1);
   text::runQuickAction(1);
-  EXPECT_EQ(engine::play.skipOn, 0);
+  EXPECT_EQ(core::play.skipOn, 0);
   S(809) = 0;
   text::runQuickAction(1);
-  EXPECT_EQ(engine::play.skipOn, 0);
+  EXPECT_EQ(core::play.skipOn, 0);
   G(65) = 1;
   text::runQuickAction(1);
-  EXPECT_EQ(engine::play.skipRequest, 1);
-  EXPECT_EQ(engine::play.skipOn, 0);
+  EXPECT_EQ(core::play.skipRequest, 1);
+  EXPECT_EQ(core::play.skipOn, 0);
   G(69) = 95;
-  engine::play.waitMode = 1;
+  core::play.waitMode = 1;
   text::runQuickAction(4);
-  EXPECT_EQ(engine::play.autoUnit, (255 - 95) / 16 + 1);
-  EXPECT_EQ(engine::play.autoCountdown, 5 * (engine::play.autoUnit + 1));
-  engine::play.typingState = 1;
+  EXPECT_EQ(core::play.autoUnit, (255 - 95) / 16 + 1);
+  EXPECT_EQ(core::play.autoCountdown, 5 * (core::play.autoUnit + 1));
+  core::play.typingState = 1;
   text::runQuickAction(4);
-  EXPECT_EQ(engine::play.autoUnit, 0);
-  EXPECT_EQ(engine::play.typingState, 2);
+  EXPECT_EQ(core::play.autoUnit, 0);
+  EXPECT_EQ(core::play.typingState, 2);
   // Hiding the window.
   text::runQuickAction(2);
-  EXPECT_EQ(engine::play.sysScreen, 1);
+  EXPECT_EQ(core::play.sysScreen, 1);
   EXPECT_EQ(S(14), 0);
   // No action while a system screen is open.
   text::runQuickAction(4);
-  EXPECT_EQ(engine::play.autoUnit, 0);
+  EXPECT_EQ(core::play.autoUnit, 0);
 }
 
 TEST(PanicPicture, BmpFilesAreReadSafely) {

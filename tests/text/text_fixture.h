@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "engine/settings.h"
-#include "engine/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "graphics/graphics.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
-#include "script/variables.h"
+#include "core/variables.h"
 #include "support/test_support.h"
 #include "text/text_local.h"
 
@@ -39,12 +39,12 @@ class TextTest : public ::testing::Test {
     o.headless = true;
     kit::configure(o);
     kit::setGraphMode(640, 480);
-    engine::resetEngineState();
-    engine::resetSettings();
-    script::resetAllBanks();
+    core::resetEngineState();
+    core::resetSettings();
+    core::resetAllBanks();
     graphics::resetGraphics();
-    engine::process.fontFace = kTestFont;
-    engine::process.fontSize = kTestFontSize;
+    core::process.fontFace = kTestFont;
+    core::process.fontSize = kTestFontSize;
     // The glyph cache stays across tests; the page and window start afresh.
     text::releasePage();
     text::message = text::Message{};
@@ -53,15 +53,15 @@ class TextTest : public ::testing::Test {
         text::fontCache.fontSize != kTestFontSize)
       text::prepareFontCache(cacheDir->path());
     geometry(10, 4);
-    script::S(16) = 60;
-    script::S(30) = 0xFFFFFF;
-    script::G(58) = 255;
-    script::G(67) = 255;
+    core::S(16) = 60;
+    core::S(30) = 0xFFFFFF;
+    core::G(58) = 255;
+    core::G(67) = 255;
     text::recomputeTextSpeed();
     text::message.nameImage = kit::createImage(200, 40);
     text::message.nameDrawable = text::message.nameImage;
     text::clearPage();
-    engine::play.gameMode = 1;
+    core::play.gameMode = 1;
   }
 
   void TearDown() override {
@@ -71,7 +71,7 @@ class TextTest : public ::testing::Test {
 
   // A window of `perLine` full-width characters by `lines`, cells 24 wide and lines 30 high.
   void geometry(int perLine, int lines) {
-    using script::S;
+    using core::S;
     S(184) = 20, S(185) = 300, S(186) = 10, S(187) = 0;
     S(190) = perLine, S(191) = lines, S(192) = 24, S(193) = 30;
   }
