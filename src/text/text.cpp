@@ -68,9 +68,10 @@ void showMessage(const std::string& text, int colour) {
 
 void showSpeaker(const std::string& name, int colour) { setSpeaker(name, colour); }
 
+// A name left over from the previous page goes; the name of the page being shown stays.
 void clearShownSpeaker() {
+  if (message.nameState == 1) return;
   message.nameState = 0;
-  message.speaker.clear();
 }
 
 void clearText() { clearPage(); }
