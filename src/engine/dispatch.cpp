@@ -363,7 +363,7 @@ bool keyPress(int code) {
       return true;
     case kit::kKeyA:
       if (keyDisabled(2) || !story) return false;
-      system::toggleAuto();
+      text::quickAction(4);  // as the auto button
       return true;
     case kit::kKeyS:
       if (keyDisabled(1) || S(kPlayContext) != 1) return false;
@@ -379,7 +379,7 @@ bool keyPress(int code) {
         text::showMessageWindow(500);
         play.sysScreen = kScreenNone;
       } else if (S(kWindowShown) != 0) {
-        system::hideWindow();
+        text::quickAction(2);  // as the hide button
       }
       return true;
     case kit::kKeyUp:

@@ -105,6 +105,11 @@ void refreshQuickButtons() { hoverUpdate(); }
 
 bool quickButtonPress(int buttons) { return (buttons & 1) != 0 && quickButtonClick(); }
 
+void quickAction(int button) {
+  runQuickAction(button);
+  hoverUpdate();
+}
+
 void releasePanicPicture() {
   kit::deleteSurface(window.panic);
   window.panic = -1;

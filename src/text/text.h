@@ -44,6 +44,8 @@ void finishTyping();
 void showMessageWindow(int fadeMs);  // back from the hidden window
 void refreshQuickButtons();
 bool quickButtonPress(int buttons);  // -> consumed
+// The action of quick button n (1..16) as its key runs it: 2 hides the window, 4 toggles auto.
+void quickAction(int button);
 void releasePanicPicture();
 // Draws the window, its text and the quick buttons at the screen origin (composer step).
 void drawMessageWindow(int originX, int originY);

@@ -203,6 +203,8 @@ void loadWindowPictures() {
 void fadeWindowIn(int ms) {
   if (S(14) == 1) return;
   const int frames = ms / refreshRate();
+  // A hidden window with no fade running is fully transparent, whatever it was before.
+  if (window.framesLeft == 0) window.level = 0;
   if (frames < 2 || play.skipOn) {
     S(14) = 1;
     window.level = 0xFFFF;

@@ -98,7 +98,7 @@ TEST_F(Glyphs, TheCacheFileIsCheckedRebuiltAndRewritten) {
   // Back to the fixture's cache for the other tests.
   core::process.fontFace = kTestFont;
   core::process.fontSize = kTestFontSize;
-  text::prepareFontCache(cacheDir->path());
+  prepareSharedCache();
 }
 
 TEST_F(Glyphs, GlyphsGoIntoPicturesByMaskAndAlpha) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "core/settings.h"
@@ -34,6 +35,19 @@ class TextTest : public ::testing::Test {
     cacheDir = nullptr;
   }
 
+  // Every test program (ctest runs each test alone) reads the glyph cache from one file
+  // under the build tree instead of rendering it again; the first one renders it in its own
+  // folder and moves it there whole.
+  static void prepareSharedCache() {
+    const std::string shared = binDir() + "/text-test-cache-1";
+    kit::makeDirectory(shared);
+    if (kit::findFileNoCase(shared, "_FONTSET.VLT").empty()) {
+      text::prepareFontCache(cacheDir->path());
+      std::rename((cacheDir->path() + "/_FONTSET.VLT").c_str(), (shared + "/_FONTSET.VLT").c_str());
+    }
+    text::prepareFontCache(shared);
+  }
+
   void SetUp() override {
     kit::Options o;
     o.headless = true;
@@ -51,7 +65,7 @@ class TextTest : public ::testing::Test {
     text::backlog = text::Backlog{};
     if (text::fontCache.glyphs.empty() || text::fontCache.face != kTestFont ||
         text::fontCache.fontSize != kTestFontSize)
-      text::prepareFontCache(cacheDir->path());
+      prepareSharedCache();
     geometry(10, 4);
     core::S(16) = 60;
     core::S(30) = 0xFFFFFF;
