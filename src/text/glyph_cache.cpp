@@ -9,6 +9,7 @@
 #include "kit/encoding.h"
 #include "kit/font.h"
 #include "kit/kit.h"
+#include "resources/resources.h"
 #include "core/variables.h"
 #include "text/text_local.h"
 
@@ -158,6 +159,21 @@ void showProgress(int done) {
   kit::processMessages();
 }
 
+// The heart that replaces the glyph of 0x819F: the game's picture "HEART_BMP", its
+// brightness as coverage.
+void loadHeartPicture() {
+  fontCache.heartPicture.clear();
+  fontCache.heartWidth = fontCache.heartHeight = 0;
+  if (fontCache.heart == 0 || !resources::imageExists("HEART_BMP")) return;
+  const int img = resources::loadImage("HEART_BMP");
+  if (const kit::Surface* s = kit::surface(img)) {
+    fontCache.heartWidth = s->width;
+    fontCache.heartHeight = s->height;
+    for (uint32_t p : s->pixels) fontCache.heartPicture.push_back(static_cast<uint8_t>(p & 0xFF));
+  }
+  kit::deleteSurface(img);
+}
+
 }  // namespace
 
 int glyphIndex(int code) {
@@ -271,6 +287,7 @@ bool prepareFontCache(const std::string& dir) {
   fontCache.yAdjust = s.fontYAdj;
   fontCache.primitive = s.fontPrimitive;
   fontCache.heart = core::configByte(612);
+  loadHeartPicture();
   fontCache.cellWidth = fontCache.fontSize + 12;
   fontCache.cellHeight = fontCache.fontSize + 22;
   core::process.glyphCellWidth = fontCache.cellWidth;

@@ -105,6 +105,12 @@ void refreshQuickButtons() { hoverUpdate(); }
 
 bool quickButtonPress(int buttons) { return (buttons & 1) != 0 && quickButtonClick(); }
 
+void setQuickButtonStyle(int style, int hoverX, int hoverY) {
+  window.buttonStyle = style;
+  window.hoverDX = hoverX;
+  window.hoverDY = hoverY;
+}
+
 void quickAction(int button) {
   runQuickAction(button);
   hoverUpdate();

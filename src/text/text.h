@@ -44,6 +44,9 @@ void finishTyping();
 void showMessageWindow(int fadeMs);  // back from the hidden window
 void refreshQuickButtons();
 bool quickButtonPress(int buttons);  // -> consumed
+// The quick buttons' style from the layout file: 1 draws the SYS_QB_ON marks over hovered
+// buttons (and loads no hover pictures); (hoverX, hoverY) moves hovered buttons or the mark.
+void setQuickButtonStyle(int style, int hoverX, int hoverY);
 // The action of quick button n (1..16) as its key runs it: 2 hides the window, 4 toggles auto.
 void quickAction(int button);
 void releasePanicPicture();
