@@ -67,7 +67,7 @@ void showPanic() {
   pauseSound();
   kit::deleteSurface(window.panic);
   window.panic = -1;
-  std::string path = kit::findFileNoCase(".", "PANIC.BMP");
+  std::string path = kit::findFileNoCase(core::process.paths.workDir, "PANIC.BMP");
   std::vector<uint8_t> bytes;
   std::string why;
   if (!path.empty() && kit::readFile(path, bytes)) window.panic = decodeBmp(bytes, why);

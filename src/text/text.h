@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,19 @@ bool quickButtonPress(int buttons);  // -> consumed
 // The quick buttons' style from the layout file: 1 draws the SYS_QB_ON marks over hovered
 // buttons (and loads no hover pictures); (hoverX, hoverY) moves hovered buttons or the mark.
 void setQuickButtonStyle(int style, int hoverX, int hoverY);
+// The screens the quick buttons open belong to subsystems above this one; the spine wires
+// their operations here. An unset one does nothing.
+struct QuickHooks {
+  std::function<void()> openBacklog;
+  std::function<void(bool save)> openSaveScreen;
+  std::function<void()> openConfig;
+  std::function<void()> quickSave;
+  std::function<void()> quickLoad;
+  std::function<void(int kind)> showConfirm;  // 3 back to the title, 8 end the recollection
+  std::function<void()> openExtraScreen;      // the title unit's extra screen
+};
+extern QuickHooks quickHooks;  // wiped with the engine life (reset)
+
 // The action of quick button n (1..16) as its key runs it: 2 hides the window, 4 toggles auto.
 void quickAction(int button);
 void releasePanicPicture();

@@ -12,6 +12,7 @@ void resetText() {
   message = Message{};
   backlog = Backlog{};
   systemFont = SystemFont{};
+  quickHooks = QuickHooks{};
 }
 
 }  // namespace velt::text

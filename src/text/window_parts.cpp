@@ -175,7 +175,7 @@ void loadWindowPictures() {
   window.baseFromOrigin = configByte(623);
   for (int n = 0; n < kQuickButtons; ++n) {
     QuickButton& b = window.buttons[n];
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "SYS_QB%02dA", n + 1);
     replace(b.pictures[0], loadOptional(name));
     name[8] = 'B';
