@@ -203,6 +203,11 @@ void closeAllFonts() {
   table.lib = nullptr;
 }
 
+void releaseFontService() {
+  closeAllFonts();
+  FcFini();
+}
+
 int fontAscent(int handle) {
   OpenFont* f = fontOf(handle);
   return f ? f->ascent : 0;

@@ -28,6 +28,8 @@ std::string resolveFontFile(const std::string& face);
 int openFont(const std::string& face, int pixelSize, bool bold);
 void closeFont(int font);
 void closeAllFonts();
+// Every font closed and fontconfig's caches released (the kit's shutdown; test programs).
+void releaseFontService();
 // Distance from the top of a text line to the baseline, in pixels (the text ascent).
 int fontAscent(int font);
 std::string fontFile(int font);

@@ -10,6 +10,13 @@
 namespace velt::kit {
 namespace {
 
+// fontconfig keeps caches until it is released; the program releases it at its end.
+class FontService : public ::testing::Environment {
+ public:
+  void TearDown() override { releaseFontService(); }
+};
+const auto* const kFontService = ::testing::AddGlobalTestEnvironment(new FontService);
+
 constexpr const char* kGothicFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 TEST(Font, PixelSizeFollowsPointsAndPixelsPerInch) {

@@ -1,10 +1,21 @@
 // The message page: layout and its line-start rules, inline codes, typing, clear and backlog.
 #include <algorithm>
 
+#include "kit/font.h"
 #include "text/text_fixture.h"
 
 namespace velt::test {
 namespace {
+
+// fontconfig keeps caches until it is released; the program releases it at its end.
+class FontService : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    text::resetText();
+    kit::releaseFontService();
+  }
+};
+const auto* const kFontService = ::testing::AddGlobalTestEnvironment(new FontService);
 
 using core::G;
 using core::S;
