@@ -10,9 +10,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "kit/encoding.h"
 #include "kit/kit_local.h"
+#include "kit/log.h"
 
 namespace velt::kit {
 namespace {
@@ -149,9 +151,21 @@ class SdlBackend : public Backend {
 
   int init() override {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      std::fprintf(stderr, "velt: cannot start the display: %s\n", SDL_GetError());
+      logLine(kLogError, std::string("no usable display (") + SDL_GetError() +
+                             "): start velt inside a desktop session (DISPLAY or WAYLAND_DISPLAY set), or use "
+                             "--headless for checks");
       return -1;
     }
+    // SDL falls back to drivers that show nothing; a player nobody can see would run for ever.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+      logLine(kLogError, std::string("no usable display: SDL chose its invisible \"") + driver +
+                             "\" video driver: start velt inside a desktop session (DISPLAY or WAYLAND_DISPLAY set, "
+                             "SDL_VIDEODRIVER unset), or use --headless for checks");
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      return -1;
+    }
+    logLine(kLogInfo, std::string("display: SDL video driver ") + (driver ? driver : "?"));
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     gameW_ = screenWidth();
     gameH_ = screenHeight();
@@ -172,7 +186,9 @@ class SdlBackend : public Backend {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, gameW_, gameH_);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     lastPresent_ = SDL_GetTicks64();
-    return texture_ ? 0 : -1;
+    if (!texture_) return -1;
+    awaitFocus();
+    return 0;
   }
 
   void shutdown() override {
@@ -322,6 +338,22 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // Keys held while the player starts (Shift leaves full screen) reach SDL only once the new
+  // window has the keyboard: SDL then reads the keys already down. Wait a moment for that.
+  void awaitFocus() {
+    const uint64_t until = SDL_GetTicks64() + 300;
+    while (SDL_GetTicks64() < until) {
+      processMessages();
+      if (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) break;
+      SDL_Delay(5);
+    }
+    processMessages();
+    // Modifier state as SDL knows it, in case the keys came before any event of ours.
+    const SDL_Keymod mod = SDL_GetModState();
+    if (mod & KMOD_LSHIFT) keyEvent(directInputCode(SDL_SCANCODE_LSHIFT), true);
+    if (mod & KMOD_RSHIFT) keyEvent(directInputCode(SDL_SCANCODE_RSHIFT), true);
+  }
+
   // Our own window icon: a white "V" on deep blue.
   void setIcon() {
     constexpr int kSize = 32;
