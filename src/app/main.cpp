@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
   }
   // Relative paths of the command line are taken from where the player was started.
   if (!opts.kit.configDir.empty()) opts.kit.configDir = std::filesystem::absolute(opts.kit.configDir).string();
+  if (!opts.kit.screenshotDir.empty())
+    opts.kit.screenshotDir = std::filesystem::absolute(opts.kit.screenshotDir).string();
   if (!opts.logFile.empty()) opts.logFile = std::filesystem::absolute(opts.logFile).string();
   kit::configure(opts.kit);
   if (!opts.gameDir.empty() && !kit::changeDirectory(opts.gameDir)) {
@@ -62,7 +64,8 @@ int main(int argc, char** argv) {
       kit::logLine(kit::kLogInfo, "log: " + kit::logFilePath());
   }
   setReportSink([](int, const std::string& text) { kit::logLine(kit::kLogReport, "report: " + kit::toUtf8(text)); });
-  if (opts.kit.headless) {
+  {
+    // Input-file lines for the engine ("dump", "choose"), headless or in a window.
     kit::setHeadlessCommandHandler([](const std::string& cmd, const std::string& args) {
       if (cmd == "dump") {
         if (!engine::writeDump(args)) std::fprintf(stderr, "velt: cannot write the dump to %s\n", args.c_str());

@@ -22,10 +22,12 @@ const char* usageText() {
          "  --strict              exit with status 3 when the game reported any problem\n"
          "  --config-dir DIR      settings folder (default: $XDG_CONFIG_HOME/velt)\n"
          "  --scramble-key KEY    descrambling key of the game's scripts\n"
-         "checks without a window:\n"
-         "  --headless            no window, no sound device, a virtual clock\n"
+         "  --integer-scale       window: scale by whole multiples when one fits\n"
+         "  --screenshot-dir DIR  where F12 writes (default: $XDG_PICTURES_DIR/velt)\n"
          "  --frames N            end after N frames\n"
          "  --input FILE          scripted input (\"FRAME COMMAND ARGS\" lines)\n"
+         "checks without a window:\n"
+         "  --headless            no window, no sound device, a virtual clock\n"
          "  --audio-out FILE.wav  the sound mix as WAV\n"
          "  --frame-ms N          virtual milliseconds per frame\n"
          "  --fast                do not wait between frames\n"
@@ -68,6 +70,11 @@ int parseOptions(int argc, char** argv, PlayerOptions& o, std::string& why) {
       o.verbosity = 2;
     } else if (a == "--quiet" || a == "-q") {
       o.verbosity = 0;
+    } else if (a == "--integer-scale") {
+      o.kit.integerScale = true;
+    } else if (a == "--screenshot-dir") {
+      if (!value(v)) return 2;
+      o.kit.screenshotDir = v;
     } else if (a == "--strict") {
       o.strict = true;
     } else if (a == "--log") {

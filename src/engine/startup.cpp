@@ -193,8 +193,12 @@ void shutdownEngine() {
 
 int runPlayer() {
   resetEngineLife();
-  // One player at a time; a second start ends at once, without a word.
-  if (!kit::acquireInstanceLock(kInstanceName)) return 0;
+  // One player at a time; a second start opens no window, but says why it ends.
+  if (!kit::acquireInstanceLock(kInstanceName)) {
+    kit::logLine(kit::kLogError, "another velt player is already running (it holds the instance lock " +
+                                     std::string(kInstanceName) + "): finish that game first");
+    return 1;
+  }
   startStatus = 0;
   if (loadSettings()) {
     kit::releaseInstanceLock();

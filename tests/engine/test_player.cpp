@@ -69,13 +69,13 @@ TEST_F(Player, StartFailuresSpeak) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("d0.json")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("empty/save")));
 
-  // A second instance ends at once and leaves the first alone.
+  // A second instance ends at once, says so, and leaves the first alone.
   makeGame(dir.file("game"), kConfig, kStart);
   ASSERT_TRUE(kit::acquireInstanceLock("VELT_EXEC"));
   r = play(dir.file("game"), "0 dump " + dir.file("d1.json") + "\n");
   kit::releaseInstanceLock();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("velt: another velt player is already running"), std::string::npos) << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir.file("d1.json")));
 
   // Missing base archive: one message and one line naming the archive, then shutdown.
