@@ -10,13 +10,16 @@
 #include "engine/frame.h"
 #include "core/report.h"
 #include "kit/encoding.h"
+#include "kit/desktop.h"
 #include "kit/kit.h"
 #include "kit/log.h"
 #include "resources/resources.h"
+#include "velt_version.h"
 
 using namespace velt;
 
 int main(int argc, char** argv) {
+  kit::initLocalisation(VELT_LOCALEDIR);
   app::PlayerOptions opts;
   std::string why;
   int r = app::parseOptions(argc, argv, opts, why);

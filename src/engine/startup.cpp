@@ -202,10 +202,15 @@ int runPlayer() {
   startStatus = 0;
   if (loadSettings()) {
     kit::releaseInstanceLock();
-    char cwd[4096];
-    kit::logLine(kit::kLogError, std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") +
+    char buf[4096];
+    const std::string cwd = getcwd(buf, sizeof buf) ? buf : ".";
+    kit::logLine(kit::kLogError, cwd +
                                      ": not a game folder: no readable _CONFIG.VLT in it (start velt in the "
                                      "game's folder, or give the folder: velt GAMEDIR)");
+    // Started from a desktop entry, nobody reads stderr.
+    if (!kit::headless())
+      kit::messageBox(cwd + "\n\nThis folder holds no game (no _CONFIG.VLT).\nOpen the game's folder with velt.",
+                      "velt");
     return 1;
   }
   // A size no screen can have means a damaged description, not a game to open a window for.

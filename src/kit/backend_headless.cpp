@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/desktop.h"
 #include "kit/encoding.h"
 #include "kit/kit_local.h"
 
@@ -63,7 +64,7 @@ class HeadlessBackend : public Backend {
   double windowScale() override { return scale_; }
   void setWindowScale(double s) override { scale_ = s; }
   void messageBox(const std::string& text, const std::string& title) override {
-    std::fprintf(stderr, "velt: message: %s\n", text.c_str());
+    std::fprintf(stderr, "velt: message: %s\n", localTextUtf8(text).c_str());
   }
 
   int frame() const { return frame_; }

@@ -392,7 +392,8 @@ class SdlBackend : public Backend {
     }
     applying_ = false;
   }
-  void messageBox(const std::string& text, const std::string& title) override {
+  void messageBox(const std::string& textIn, const std::string& title) override {
+    const std::string text = localTextUtf8(textIn);
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.empty() ? "velt" : title.c_str(), text.c_str(),
                                  window_) != 0)
       std::fprintf(stderr, "velt: %s\n", text.c_str());
@@ -543,7 +544,7 @@ class SdlBackend : public Backend {
         pos.emplace_back(-1, -1);
         continue;
       }
-      int w = font_.draw(nullptr, 0, 0, toUtf8(m.label), 0) + 2 * static_cast<int>(kItemPad * pixelRatio());
+      int w = font_.draw(nullptr, 0, 0, localTextUtf8(toUtf8(m.label)), 0) + 2 * static_cast<int>(kItemPad * pixelRatio());
       pos.emplace_back(x, w);
       x += w;
     }
@@ -627,7 +628,7 @@ class SdlBackend : public Backend {
           for (int x = pos[i].first; x < std::min(width, pos[i].first + pos[i].second); ++x) s.row(y)[x] = kStripHot;
       }
       if (m.label == open_) px = pos[i].first;
-      font_.draw(&s, pos[i].first + kItemPad, base, toUtf8(m.label), m.enabled ? kStripFg : kStripGrey);
+      font_.draw(&s, pos[i].first + kItemPad, base, localTextUtf8(toUtf8(m.label)), m.enabled ? kStripFg : kStripGrey);
     }
     int row = 0;
     for (const auto& c : menu) {
@@ -635,7 +636,7 @@ class SdlBackend : public Backend {
       int y0 = kStrip * (1 + row);
       for (int y = y0; y < y0 + kStrip; ++y)
         for (int x = px; x < std::min(width, px + dropW); ++x) s.row(y)[x] = kStripBg;
-      font_.draw(&s, px + kItemPad, y0 + base, toUtf8(c.label), c.enabled ? kStripFg : kStripGrey);
+      font_.draw(&s, px + kItemPad, y0 + base, localTextUtf8(toUtf8(c.label)), c.enabled ? kStripFg : kStripGrey);
       ++row;
     }
     if (stripTex_) SDL_DestroyTexture(stripTex_);

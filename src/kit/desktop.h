@@ -35,4 +35,12 @@ std::string screenshotFolder();
 std::string saveScreenshot(const Surface& frame, const std::string& utf8Game, const std::string& folder,
                            std::string* why);
 
+// The game's fixed texts (window menu, confirmations, notices, start-up messages) in the
+// user's language: an English catalogue when the locale asks for English, the texts as given
+// otherwise. initLocalisation is called once by the program (with its installed catalogue
+// folder); before that, and for texts without a translation, the text comes back unchanged.
+void initLocalisation(const std::string& installedLocaleDir);
+std::string localText(const std::string& cp932);     // CP932 in and out
+std::string localTextUtf8(const std::string& utf8);  // UTF-8 in and out
+
 }  // namespace velt::kit

@@ -81,6 +81,23 @@ TEST_F(Desktop, ReportsGoToStderrAndTheLogAndStrictFailsTheRun) {
   EXPECT_EQ(r.status, 0) << r.out;
 }
 
+TEST_F(Desktop, FixedTextsInEnglishOnlyWhenTheLocaleAsks) {
+  makeGame(dir.file("game"), "title = t\nsize_code = 0\nuser_defaults = 1\n", "a\n");
+  writeText(dir.file("shift.txt"), "0 keydown SHIFT\n");
+  const std::vector<std::string> shift = {"--input", dir.file("shift.txt")};
+  RunResult r = play(dir.file("game"), shift);
+  EXPECT_NE(r.out.find("velt: message: 全画面モードを解除しました。\n"), std::string::npos) << r.out;
+  for (const char* lang : {"en_GB.UTF-8", "en_US"}) {
+    setenv("LC_ALL", lang, 1);
+    r = play(dir.file("game"), shift);
+    EXPECT_NE(r.out.find("velt: message: Full screen mode has been switched off.\n"), std::string::npos) << r.out;
+  }
+  setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  r = play(dir.file("game"), shift);
+  EXPECT_NE(r.out.find("全画面モードを解除しました。"), std::string::npos) << r.out;
+  setenv("LC_ALL", "C", 1);
+}
+
 TEST(DesktopLog, KeepsTheLastRunsAndEscapesControlCharacters) {
   ScratchDir dir("log");
   for (int i = 0; i < 7; ++i)
