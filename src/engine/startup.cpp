@@ -202,8 +202,7 @@ int runPlayer() {
   startStatus = 0;
   if (loadSettings()) {
     kit::releaseInstanceLock();
-    char buf[4096];
-    const std::string cwd = getcwd(buf, sizeof buf) ? buf : ".";
+    const std::string cwd = kit::currentDirectory();
     kit::logLine(kit::kLogError, cwd +
                                      ": not a game folder: no readable _CONFIG.VLT in it (start velt in the "
                                      "game's folder, or give the folder: velt GAMEDIR)");

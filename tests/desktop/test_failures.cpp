@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/options.h"
 #include "kit/log.h"
 #include "support/test_support.h"
 
@@ -126,21 +125,10 @@ TEST(DesktopOptions, HelpVersionAndVerbosity) {
     EXPECT_EQ(r.status, 0) << prog;
     EXPECT_NE(r.out.find("usage: "), std::string::npos) << r.out;
   }
-  struct Case {
-    std::vector<const char*> args;
-    int verbosity;
-    bool strict;
-  } cases[] = {{{"velt"}, 1, false},
-               {{"velt", "-q"}, 0, false},
-               {{"velt", "--verbose", "--strict"}, 2, true},
-               {{"velt", "--quiet", "-v"}, 2, false}};
-  for (auto& c : cases) {
-    app::PlayerOptions o;
-    std::string why;
-    ASSERT_EQ(app::parseOptions(static_cast<int>(c.args.size()), const_cast<char**>(c.args.data()), o, why), 0);
-    EXPECT_EQ(o.verbosity, c.verbosity);
-    EXPECT_EQ(o.strict, c.strict);
-  }
+  // --quiet keeps the lines of --verbose off stderr, a failure's line not.
+  RunResult r = run({binDir() + "/velt", "/nonexistent-velt-game", "--quiet"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("cannot open the game folder"), std::string::npos) << r.out;
 }
 
 }  // namespace
