@@ -2,16 +2,22 @@
 // music, voices, effects, movies and the readable game description.
 //
 // SRC/config.txt   key = value text of the game description -> OUT/_CONFIG.VLT
-//                  (missing: every value 0)
+//                  (missing: every value 0, with a warning)
+//
+// The sources are checked first (velt-tool check); an error stops the build. The game is
+// built in a folder beside OUT and replaces OUT only when it is complete.
 // SRC/scripts/     UTF-8 script sources "*.s" ("_start.s" runs first; "_DEF.s" holds the
 //                  global definitions) -> compiled, packed into OUT/vt_scr.vlt
 // SRC/pictures/    PNG or JPEG pictures -> OUT/vt_gra.vlt (made even when empty: the
 //                  player needs it)
 // SRC/jpeg/        JPEG pictures -> OUT/vt_jpg.vlt
-// SRC/music/       music tracks (entries "M01" ...) -> OUT/vt_bgm.vlt
+// SRC/music/       music tracks (entries "M01" ...; WAV, Ogg or MP3 encoded as WADY, with an
+//                  optional loop "START:END" in samples in NAME.loop) -> OUT/vt_bgm.vlt
 // SRC/movies/      movies -> OUT/vt_anim.vlt
 // SRC/voice/, SRC/se/  copied as the folders OUT/vt_cv and OUT/vt_se
 #include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -19,13 +25,9 @@
 #include <system_error>
 #include <vector>
 
+#include "check_util.h"
 #include "commands.h"
-#include "resources/config_text.h"
-#include "core/report.h"
-#include "core/settings.h"
-#include "kit/encoding.h"
 #include "kit/kit.h"
-#include "compiler/compiler.h"
 
 namespace velt::tools {
 namespace {
@@ -56,30 +58,6 @@ int runTool(int (*tool)(int, char**), std::vector<std::string> args) {
   return tool(static_cast<int>(argv.size()), argv.data());
 }
 
-int pack(const char* family, const fs::path& archive, const std::vector<fs::path>& files) {
-  std::vector<std::string> args = {"--family", family, "-o", archive.string()};
-  for (const fs::path& f : files) args.push_back(f.string());
-  return runTool(cmdPack, args);
-}
-
-// The source as CP932; false after a report when it is not UTF-8 that Shift-JIS can hold.
-bool readSource(const fs::path& path, std::string& out) {
-  std::vector<uint8_t> bytes;
-  if (!kit::readFile(path.string(), bytes)) {
-    std::fprintf(stderr, "%s: cannot read the file\n", path.string().c_str());
-    return false;
-  }
-  std::string text(bytes.begin(), bytes.end());
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  const int bad = compiler::findInvalidLine(text, true);
-  if (bad >= 0 || !kit::utf8ToCp932(text, out)) {
-    std::fprintf(stderr, "%s(%d): not UTF-8 text, or a character that Shift-JIS cannot hold\n",
-                 path.string().c_str(), bad < 0 ? 1 : bad + 1);
-    return false;
-  }
-  return true;
-}
-
 bool copyFolder(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   if (!fs::is_directory(from, ec)) return true;
@@ -89,118 +67,168 @@ bool copyFolder(const fs::path& from, const fs::path& to) {
   return !ec;
 }
 
-}  // namespace
-
-int cmdBuildGame(int argc, char** argv) {
-  if (argc != 2 || argv[0][0] == '-' || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: velt-tool build-game SRC OUT\n");
-    return 2;
-  }
-  const fs::path src = argv[0], out = argv[1];
+// Is the folder one that build-game may replace as a whole: missing, empty, or a game
+// folder (it holds _CONFIG.VLT)?
+bool replaceable(const fs::path& out, std::string& why) {
   std::error_code ec;
-  if (!fs::is_directory(src, ec)) {
-    std::fprintf(stderr, "%s: no such source folder\n", src.string().c_str());
-    return 2;
-  }
-
-  // The game description first: the compiler takes two of its values.
-  std::array<uint8_t, core::kConfigSize> config{};
-  const fs::path configText = src / "config.txt";
-  if (fs::exists(configText, ec)) {
-    std::vector<uint8_t> bytes;
-    std::vector<resources::ConfigError> errors;
-    if (!kit::readFile(configText.string(), bytes)) {
-      std::fprintf(stderr, "%s: cannot read the file\n", configText.string().c_str());
-      return 1;
-    }
-    if (!resources::configFromText(std::string(bytes.begin(), bytes.end()), config, errors)) {
-      for (const auto& e : errors) std::fprintf(stderr, "%s(%d): %s\n", configText.string().c_str(), e.line, e.reason.c_str());
-      return 1;
-    }
-  }
-  compiler::CompileOptions options;
-  options.textWaitMode = config[524];
-  options.nameBracketMode = config[526];
-
-  // Compile every script in memory; nothing is written unless all of them compile.
-  std::vector<fs::path> sources, defs;
-  for (const fs::path& p : filesIn(src / "scripts")) {
-    if (lower(p.extension().string()) != ".s") continue;
-    (lower(p.stem().string()) == "_def" ? defs : sources).push_back(p);
-  }
-  if (sources.empty()) {
-    std::fprintf(stderr, "%s: no script sources (*.s) in scripts/\n", src.string().c_str());
-    return 1;
-  }
-  int failures = 0;
-  std::string currentFile;
-  ReportSink previous = setReportSink([&](int, const std::string& message) {
-    ++failures;
-    std::fprintf(stderr, "%s(%d): %s\n", currentFile.c_str(), compiler::compiler.currentLine + 1,
-                 kit::toUtf8(message).c_str());
-  });
-  compiler::resetCompiler();
-  if (!defs.empty()) {
-    std::string text;
-    currentFile = defs.front().string();
-    if (readSource(defs.front(), text))
-      compiler::loadGlobalDefinitions(text);
-    else
-      ++failures;
-  }
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> images;  // file name, image
-  for (const fs::path& p : sources) {
-    std::string text;
-    currentFile = p.string();
-    if (!readSource(p, text)) {
-      ++failures;
-      continue;
-    }
-    std::vector<uint8_t> image;
-    if (compiler::compileSource(kit::toCp932(p.stem().string()), text, options, image))
-      images.emplace_back(p.stem().string() + ".CMP", std::move(image));
-  }
-  setReportSink(std::move(previous));
-  if (failures > 0) {
-    std::fprintf(stderr, "build-game: %d problem(s) in the scripts; nothing was built\n", failures);
-    return 1;
-  }
-
-  fs::create_directories(out, ec);
+  if (!fs::exists(out, ec)) return true;
   if (!fs::is_directory(out, ec)) {
-    std::fprintf(stderr, "%s: cannot make the output folder\n", out.string().c_str());
-    return 1;
+    why = "exists and is not a folder";
+    return false;
   }
-  const fs::path work = out / ".build-game";
-  fs::remove_all(work, ec);
-  fs::create_directories(work, ec);
+  bool empty = true;
+  for (const auto& e : fs::directory_iterator(out, ec)) {
+    empty = false;
+    if (lower(e.path().filename().string()) == "_config.vlt") return true;
+  }
+  if (empty) return true;
+  why = "is not a game folder (no _CONFIG.VLT); build-game replaces its output folder as a "
+        "whole, so give a new or a game folder";
+  return false;
+}
+
+// A sibling of `out` that does not exist yet.
+fs::path siblingPath(const fs::path& out, const char* what) {
+  fs::path parent = out.parent_path();
+  if (parent.empty()) parent = ".";
+  std::error_code ec;
+  std::random_device random;
+  for (;;) {
+    fs::path p = parent / ("." + out.filename().string() + "." + what + "-" + std::to_string(random()));
+    if (!fs::exists(p, ec)) return p;
+  }
+}
+
+// Everything of the game into `work`.
+bool buildInto(const fs::path& src, const fs::path& work, const SourceTree& tree, int jobs) {
+  std::error_code ec;
+  const fs::path scriptDir = work / ".scripts";
+  fs::create_directories(scriptDir, ec);
   std::vector<fs::path> compiled;
   bool ok = true;
-  for (const auto& [name, image] : images) {
-    compiled.push_back(work / name);
-    if (!kit::writeFile(compiled.back().string(), image.data(), image.size())) {
+  for (const compiler::CheckScript& s : tree.scripts) {
+    if (s.image.empty()) continue;
+    compiled.push_back(scriptDir / (fs::path(s.file).stem().string() + ".CMP"));
+    if (!kit::writeFile(compiled.back().string(), s.image.data(), s.image.size())) {
       std::fprintf(stderr, "%s: cannot write the file\n", compiled.back().string().c_str());
       ok = false;
     }
   }
-  if (!kit::writeFile((out / "_CONFIG.VLT").string(), config.data(), config.size())) {
-    std::fprintf(stderr, "%s: cannot write the file\n", (out / "_CONFIG.VLT").string().c_str());
+  if (ok && !kit::writeFile((work / "_CONFIG.VLT").string(), tree.config.data(), tree.config.size())) {
+    std::fprintf(stderr, "%s: cannot write the file\n", (work / "_CONFIG.VLT").string().c_str());
     ok = false;
   }
-  if (ok) ok = pack("script", out / "vt_scr.vlt", compiled) == 0;
-  if (ok) ok = pack("graphics", out / "vt_gra.vlt", filesIn(src / "pictures")) == 0;
+  const std::string jobText = std::to_string(jobs);
+  auto packFamily = [&](const char* family, const fs::path& archive, const std::vector<fs::path>& files) {
+    std::vector<std::string> args = {"--family", family, "-o", archive.string()};
+    if (jobs > 0) args.insert(args.begin(), {"--jobs", jobText});
+    for (const fs::path& f : files) args.push_back(f.string());
+    return runTool(cmdPack, args) == 0;
+  };
+  if (ok) ok = packFamily("script", work / "vt_scr.vlt", compiled);
+  fs::remove_all(scriptDir, ec);
+  if (ok) ok = packFamily("graphics", work / "vt_gra.vlt", filesIn(src / "pictures"));
   struct Optional {
     const char* folder;
     const char* family;
     const char* archive;
   } optional[] = {{"jpeg", "jpeg", "vt_jpg.vlt"}, {"music", "music", "vt_bgm.vlt"}, {"movies", "movie", "vt_anim.vlt"}};
   for (const Optional& o : optional) {
-    const std::vector<fs::path> files = filesIn(src / o.folder);
-    if (ok && !files.empty()) ok = pack(o.family, out / o.archive, files) == 0;
+    std::vector<fs::path> files = filesIn(src / o.folder);
+    // A music track's loop lies beside it in NAME.loop, which pack reads by itself.
+    std::erase_if(files, [](const fs::path& p) { return lower(p.extension().string()) == ".loop"; });
+    if (ok && !files.empty()) ok = packFamily(o.family, work / o.archive, files);
   }
-  if (ok) ok = copyFolder(src / "voice", out / "vt_cv") && copyFolder(src / "se", out / "vt_se");
-  fs::remove_all(work, ec);
-  return ok ? 0 : 1;
+  if (ok) ok = copyFolder(src / "voice", work / "vt_cv") && copyFolder(src / "se", work / "vt_se");
+  return ok;
+}
+
+}  // namespace
+
+int cmdBuildGame(int argc, char** argv) {
+  std::vector<std::string> args;
+  int jobs = 0;
+  bool keepGoing = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--keep-going") {
+      keepGoing = true;
+    } else if (a == "--jobs" && i + 1 < argc) {
+      char* end = nullptr;
+      jobs = static_cast<int>(std::strtol(argv[++i], &end, 10));
+      if (*end != 0 || jobs < 1 || jobs > 256) jobs = -1;
+    } else if (a.size() > 1 && a[0] == '-') {
+      jobs = -1;
+    } else {
+      args.push_back(a);
+    }
+  }
+  if (args.size() != 2 || jobs < 0) {
+    std::fprintf(stderr, "usage: velt-tool build-game [--jobs N] [--keep-going] SRC OUT\n");
+    return 2;
+  }
+  const fs::path src = args[0];
+  fs::path out = args[1];
+  if (out.filename().empty()) out = out.parent_path();  // "out/game/"
+  std::error_code ec;
+  if (!fs::is_directory(src, ec)) {
+    std::fprintf(stderr, "%s: no such source folder\n", src.string().c_str());
+    return 2;
+  }
+  std::string why;
+  if (!replaceable(out, why)) {
+    std::fprintf(stderr, "%s: %s\n", out.string().c_str(), why.c_str());
+    return 1;
+  }
+
+  // Everything is compiled and checked before anything is written.
+  SourceTree tree;
+  std::vector<compiler::Finding> findings;
+  checkSourceTree(src.string(), findings, &tree);
+  const int compileFindings = static_cast<int>(tree.compileFindings);
+  if (printFindings(findings, false, "build-game") != 0 && (!keepGoing || compileFindings > 0)) {
+    std::fprintf(stderr, "build-game: nothing was built\n");
+    return 1;
+  }
+
+  // Built beside the output and swapped in by renames, so a failed build leaves the old game
+  // as it was and a finished one holds nothing from an earlier build.
+  const fs::path work = siblingPath(out, "build");
+  fs::create_directories(work, ec);
+  if (!fs::is_directory(work, ec)) {
+    std::fprintf(stderr, "%s: cannot make the folder\n", work.string().c_str());
+    return 1;
+  }
+  if (!buildInto(src, work, tree, jobs)) {
+    fs::remove_all(work, ec);
+    std::fprintf(stderr, "build-game: the build failed; %s was left as it was\n", out.string().c_str());
+    return 1;
+  }
+  fs::path old;
+  if (fs::exists(out, ec)) {
+    old = siblingPath(out, "old");
+    fs::rename(out, old, ec);
+    if (ec) {
+      std::fprintf(stderr, "%s: cannot be replaced: %s\n", out.string().c_str(), ec.message().c_str());
+      fs::remove_all(work, ec);
+      return 1;
+    }
+  }
+  fs::rename(work, out, ec);
+  if (ec) {
+    std::fprintf(stderr, "%s: cannot be written: %s\n", out.string().c_str(), ec.message().c_str());
+    std::error_code ignored;
+    if (!old.empty()) fs::rename(old, out, ignored);
+    fs::remove_all(work, ignored);
+    return 1;
+  }
+  if (!old.empty()) {
+    // The player's saves live in the game folder: they stay.
+    const fs::path saves = old / "save";
+    if (fs::is_directory(saves, ec)) fs::rename(saves, out / "save", ec);
+    fs::remove_all(old, ec);
+  }
+  return 0;
 }
 
 }  // namespace velt::tools

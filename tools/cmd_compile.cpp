@@ -91,27 +91,30 @@ bool sourceText(const std::string& name, std::string bytes, bool utf8, std::stri
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (utf8) {
     if (bytes.starts_with(kBom)) bytes.erase(0, kBom.size());
-    int bad = compiler::findInvalidLine(bytes, true);
-    if (bad >= 0) {
-      reportSource(name, bad,
-                   "not valid UTF-8 text, or a character that Shift-JIS cannot hold; nothing "
-                   "was compiled");
-      return false;
-    }
-    return kit::utf8ToCp932(bytes, out);
+    if (compiler::findInvalidLine(bytes, true) < 0 && kit::utf8ToCp932(bytes, out)) return true;
+    // Every bad line, with the character and its column.
+    for (const compiler::EncodingProblem& p : compiler::findEncodingProblems(bytes, true))
+      reportSource(name, p.line,
+                   "not valid UTF-8 text at column " + std::to_string(p.column) + ": " + p.what +
+                       "; nothing was compiled");
+    return false;
   }
-  int bad = compiler::findInvalidLine(bytes, false);
   int utf8Line = -1;
   bool looksUtf8 = looksLikeUtf8(bytes, utf8Line);
-  if (bad < 0 && !looksUtf8) {
+  if (!looksUtf8 && compiler::findInvalidLine(bytes, false) < 0) {
     out = std::move(bytes);
     return true;
   }
-  if (looksUtf8) bad = utf8Line;
-  reportSource(name, bad < 0 ? 0 : bad,
-               looksUtf8 ? "not Shift-JIS text: it looks like UTF-8 (compile it with --utf8); "
-                           "nothing was compiled"
-                         : "not valid Shift-JIS text; nothing was compiled");
+  if (looksUtf8) {
+    reportSource(name, utf8Line,
+                 "not Shift-JIS text: it looks like UTF-8 (compile it with --utf8); nothing was "
+                 "compiled");
+    return false;
+  }
+  for (const compiler::EncodingProblem& p : compiler::findEncodingProblems(bytes, false))
+    reportSource(name, p.line,
+                 "not valid Shift-JIS text at column " + std::to_string(p.column) + ": " + p.what +
+                     "; nothing was compiled");
   return false;
 }
 

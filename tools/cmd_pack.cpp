@@ -7,8 +7,10 @@
 
 #include "archive_tool_util.h"
 #include "commands.h"
+#include "parallel.h"
 #include "kit/jpeg.h"
 #include "kit/kit.h"
+#include "music_codec.h"
 #include "resources/image_codec.h"
 #include "resources/resources.h"
 
@@ -28,23 +30,15 @@ bool isPicture(const std::string& ext) { return ext == ".png" || ext == ".jpg" |
 
 // A PNG or JPEG picture in the engine's compressed format.
 bool encodePicture(const std::string& path, std::vector<uint8_t>& out, std::string& why) {
+  // Runs on worker threads: only calls that keep no shared state.
   std::vector<uint32_t> pixels;
   int w = 0, h = 0;
   const std::string ext = extensionOf(path);
+  std::vector<uint8_t> bytes;
+  if (!readWholeFile(path, bytes, why)) return false;
   if (ext == ".png") {
-    const int handle = kit::loadPng(path);
-    const kit::Surface* s = kit::surface(handle);
-    if (!s) {
-      why = "not a PNG picture that can be read";
-      return false;
-    }
-    pixels = s->pixels;
-    w = s->width;
-    h = s->height;
-    kit::deleteSurface(handle);
+    if (!kit::decodePngPixels(bytes.data(), bytes.size(), pixels, w, h, why)) return false;
   } else {
-    std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes, why)) return false;
     if (!kit::decodeJpegPixels(bytes.data(), bytes.size(), pixels, w, h, why)) return false;
   }
   if (w > 0xFFFF || h > 0xFFFF) {
@@ -79,7 +73,7 @@ int usage(const char* why) {
   std::fprintf(stderr,
                "velt-tool pack: %s\nusage: velt-tool pack --family "
                "script|graphics|jpeg|append|music|movie [--scramble-key KEY] "
-               "[--read-mark-base N] -o ARCHIVE FILE...\n",
+               "[--read-mark-base N] [--jobs N] [--loop START:END] -o ARCHIVE FILE...\n",
                why);
   return 2;
 }
@@ -129,7 +123,9 @@ int cmdPack(int argc, char** argv) {
   std::string key = kDefaultScrambleKey;
   std::string output;
   long readMarkBase = 0;
+  int jobs = 0;  // 0: every core
   std::vector<std::string> files;
+  MusicLoop loop;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* what) -> const char* {
@@ -155,6 +151,15 @@ int cmdPack(int argc, char** argv) {
       readMarkBase = std::strtol(v, &end, 10);
       if (*v == 0 || *end != 0 || readMarkBase < -1 || readMarkBase > 0x7FFFFFFF)
         return usage("--read-mark-base wants a number (-1: no read marks)");
+    } else if (a == "--jobs") {
+      const char* v = value("jobs");
+      char* end = nullptr;
+      if (!v) return usage("--jobs needs a value");
+      jobs = static_cast<int>(std::strtol(v, &end, 10));
+      if (*v == 0 || *end != 0 || jobs < 1 || jobs > 256) return usage("--jobs wants a number of threads, 1..256");
+    } else if (a == "--loop") {
+      const char* v = value("loop");
+      if (!v || !parseMusicLoop(v, loop)) return usage("--loop wants START:END in samples");
     } else if (a == "-o") {
       const char* v = value("output");
       if (!v) return usage("-o needs a value");
@@ -171,6 +176,7 @@ int cmdPack(int argc, char** argv) {
   std::vector<ArchiveRecord> records;
   std::vector<Item> items;
   std::set<std::string> seen;  // name (and kind) already stored
+  std::vector<size_t> pictures;  // items still to be encoded, in order
   int failures = 0;
   long nextBase = readMarkBase;
   for (const std::string& file : files) {
@@ -208,15 +214,17 @@ int cmdPack(int argc, char** argv) {
         why = "not a picture (use .png or .jpg)";
         ok = false;
       } else {
-        ok = encodePicture(file, item.data, why);
+        pictures.push_back(items.size());  // encoded below, on all cores
       }
     } else if (family == kFamilyJpeg) {
       std::vector<uint32_t> pixels;
       int w, h;
       ok = readWholeFile(file, item.data, why) &&
            kit::decodeJpegPixels(item.data.data(), item.data.size(), pixels, w, h, why);
+    } else if (family == kFamilyMusic) {
+      ok = musicEntryFor(file, loop, item.data, why);
     } else {
-      // Music, movies and voices are stored as they are.
+      // Movies and voices are stored as they are.
       std::error_code ec;
       const auto size = std::filesystem::file_size(file, ec);
       if (ec) {
@@ -244,6 +252,22 @@ int cmdPack(int argc, char** argv) {
     if (!item.stream) rec.size = uint32_t(item.data.size());
     records.push_back(rec);
     items.push_back(std::move(item));
+  }
+
+  // Pictures: each job writes only its own item, so the archive is the same whatever the
+  // number of threads.
+  std::vector<std::string> reasons(pictures.size());
+  std::vector<char> encoded(pictures.size(), 0);
+  runParallel(static_cast<int>(pictures.size()), jobs, "encoding pictures for " + std::filesystem::path(output).filename().string(), [&](int k) {
+    const size_t i = pictures[static_cast<size_t>(k)];
+    encoded[static_cast<size_t>(k)] = encodePicture(items[i].source, items[i].data, reasons[static_cast<size_t>(k)]);
+  });
+  for (size_t k = 0; k < pictures.size(); ++k) {
+    if (!encoded[k]) {
+      complain(items[pictures[k]].source, reasons[k]);
+      ++failures;
+    }
+    records[pictures[k]].size = uint32_t(items[pictures[k]].data.size());
   }
   if (failures) return 1;
 

@@ -12,5 +12,7 @@ int cmdUnpack(int argc, char** argv);
 int cmdDisasm(int argc, char** argv);
 int cmdConfig(int argc, char** argv);
 int cmdBuildGame(int argc, char** argv);
+int cmdCheck(int argc, char** argv);
+int cmdCommands(int argc, char** argv);
 
 }  // namespace velt::tools

@@ -20,19 +20,14 @@ Compiler compiler;
 namespace {
 
 // Report texts, written here in UTF-8 and handed on as CP932.
-enum Text {
-  kTextSyntax,
-  kTextBadParameter,
-  kTextDuplicateLabel,
-  kTextTooManyLabels,
-  kTextNestTooDeep,
-  kTextBadBlocks,
-  kTextTooLong,
-  kTextOutOfRange,
-  kTextCodeTooBig,
-  kTextTooManyStrings,
-  kTextCount
-};
+using Text = CompileProblem;
+constexpr Text kTextSyntax = kProblemSyntax, kTextBadParameter = kProblemBadParameter,
+               kTextDuplicateLabel = kProblemDuplicateLabel,
+               kTextTooManyLabels = kProblemTooManyLabels, kTextNestTooDeep = kProblemNestTooDeep,
+               kTextBadBlocks = kProblemBadBlocks, kTextTooLong = kProblemTooLong,
+               kTextOutOfRange = kProblemOutOfRange, kTextCodeTooBig = kProblemCodeTooBig,
+               kTextTooManyStrings = kProblemTooManyStrings;
+constexpr int kTextCount = kProblemCount;
 
 const std::string& text(Text t) {
   static const char* const kUtf8[kTextCount] = {
@@ -672,6 +667,7 @@ void compileBlockOpen() {
   emit8(compiler.blockKind[static_cast<size_t>(depth)]);
   emit16(0);
   compiler.blockStart[static_cast<size_t>(depth)] = codePos();
+  compiler.blockOpenLine[static_cast<size_t>(depth)] = compiler.currentLine;
   compiler.blockDepth = depth + 1;
 }
 
@@ -763,8 +759,11 @@ void compileLine(int i) {
   }
   resolvePatches(i);
   beginRecord();
-  compilePrepared(prepareLine(std::move(s)));
+  std::string prepared = prepareLine(std::move(s));
+  compilePrepared(prepared);
   endRecord();
+  if (compiler.preparedLines && static_cast<size_t>(i) < compiler.preparedLines->size())
+    (*compiler.preparedLines)[static_cast<size_t>(i)] = std::move(prepared);
   if (compiler.pageWaitState == 2) compiler.pageWaitState = 0;
 }
 
@@ -784,6 +783,7 @@ void resetPass() {
   compiler.blockStart.fill(0);
   compiler.blockKind.fill(0);
   compiler.loopStart.fill(0);
+  compiler.blockOpenLine.fill(0);
   compiler.pendingPatches.clear();
   compiler.recordLengthPos = 0;
   compiler.payloadStart = 0;
@@ -795,6 +795,8 @@ void resetPass() {
 }
 
 }  // namespace
+
+const std::string& compileProblemText(CompileProblem problem) { return text(problem); }
 
 void resetCompiler() { compiler = Compiler{}; }
 
@@ -835,11 +837,13 @@ bool compileSource(std::string_view name, std::string_view source, const Compile
   const int sourceLines = static_cast<int>(lines.size());
   if (lines.empty() || !lines[0].starts_with("#RULE")) lines.emplace_back("@end");
   compiler.lines = &lines;
+  if (compiler.preparedLines) compiler.preparedLines->assign(lines.size(), std::string());
 
   const int count = static_cast<int>(lines.size());
   for (int i = 0; i < count; ++i) compileLine(i);
-  if (compiler.blockDepth != 0) {
-    compiler.currentLine = count - 1;
+  // Each block still open is reported at the line that opened it, where the fix belongs.
+  for (int d = 0; d < compiler.blockDepth; ++d) {
+    compiler.currentLine = compiler.blockOpenLine[static_cast<size_t>(d)];
     report(text(kTextBadBlocks) + lineText());
   }
   compiler.code.push_back(0);  // the end mark
@@ -869,6 +873,58 @@ int findInvalidLine(std::string_view text, bool utf8) {
   for (size_t i = 0; i < lines.size(); ++i)
     if (!valid(lines[i])) return static_cast<int>(i);
   return static_cast<int>(lines.size());
+}
+
+std::vector<EncodingProblem> findEncodingProblems(std::string_view source, bool utf8) {
+  std::vector<EncodingProblem> problems;
+  std::vector<std::string> lines = splitSourceLines(source);
+  char buf[64];
+  for (size_t li = 0; li < lines.size(); ++li) {
+    std::string_view l = lines[li];
+    int column = 1;
+    std::string out;
+    for (size_t i = 0; i < l.size(); ++column) {
+      auto c = static_cast<unsigned char>(l[i]);
+      size_t n = 1;
+      std::string what;
+      if (c == 0) {
+        what = "a NUL byte: this is not a text file";
+      } else if (utf8) {
+        n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        bool whole = n > 0 && i + n <= l.size();
+        for (size_t k = 1; whole && k < n; ++k)
+          whole = (static_cast<unsigned char>(l[i + k]) & 0xC0) == 0x80;
+        std::string cp;
+        if (!whole ||
+            !kit::utf8ToCp932(l.substr(i, n), cp)) {
+          if (!whole) {
+            std::snprintf(buf, sizeof buf, "the byte 0x%02X is not UTF-8", c);
+            what = buf;
+            n = 1;
+          } else {
+            // Decode the code point to name it.
+            uint32_t cpv = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+            for (size_t k = 1; k < n; ++k) cpv = cpv << 6 | (static_cast<unsigned char>(l[i + k]) & 0x3F);
+            std::snprintf(buf, sizeof buf, "\" (U+%04X) has no Shift-JIS form", cpv);
+            what = "the character \"" + std::string(l.substr(i, n)) + buf;
+          }
+        }
+      } else {
+        n = kit::isLeadByte(c) ? 2 : 1;
+        if (i + n > l.size() || !kit::cp932ToUtf8(l.substr(i, n), out)) {
+          std::snprintf(buf, sizeof buf, "the byte 0x%02X is not Shift-JIS", c);
+          what = buf;
+          n = 1;
+        }
+      }
+      if (!what.empty()) {
+        problems.push_back({static_cast<int>(li), column, what});
+        break;
+      }
+      i += n;
+    }
+  }
+  return problems;
 }
 
 // ---- number and variable readers ----

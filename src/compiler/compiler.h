@@ -52,6 +52,7 @@ struct Compiler {
   std::array<int, kMaxBlockDepth + 1> blockStart{};
   std::array<int, kMaxBlockDepth + 1> blockKind{};
   std::array<int, kMaxBlockDepth + 1> loopStart{};
+  std::array<int, kMaxBlockDepth + 1> blockOpenLine{};  // where each open "{" was written
   std::vector<PendingPatch> pendingPatches;
 
   int recordLengthPos = 0;  // where the current record's length byte is
@@ -64,6 +65,9 @@ struct Compiler {
 
   CompileOptions options;
   const std::vector<std::string>* lines = nullptr;
+  // When set, receives every line as classified (definitions applied, blanks and comments
+  // removed), one entry per source line; rule-file lines stay empty. The checker reads it.
+  std::vector<std::string>* preparedLines = nullptr;
 };
 extern Compiler compiler;
 
@@ -85,6 +89,33 @@ bool compileSource(std::string_view name, std::string_view text, const CompileOp
 
 // The line (0-based) of the first byte sequence that is not valid in the encoding, or -1.
 int findInvalidLine(std::string_view text, bool utf8);
+
+// One place where a source is not valid text in its encoding (UTF-8 that must also fit
+// Shift-JIS, or Shift-JIS itself): 0-based line, 1-based column in characters, and what is
+// wrong there in English ("the character "♥" (U+2665) has no Shift-JIS form").
+struct EncodingProblem {
+  int line;
+  int column;
+  std::string what;
+};
+// Every bad line, the first problem of each.
+std::vector<EncodingProblem> findEncodingProblems(std::string_view text, bool utf8);
+
+// The compiler's report texts (CP932), so readers of reports can tell them apart.
+enum CompileProblem {
+  kProblemSyntax,
+  kProblemBadParameter,
+  kProblemDuplicateLabel,
+  kProblemTooManyLabels,
+  kProblemNestTooDeep,
+  kProblemBadBlocks,
+  kProblemTooLong,
+  kProblemOutOfRange,
+  kProblemCodeTooBig,
+  kProblemTooManyStrings,
+  kProblemCount
+};
+const std::string& compileProblemText(CompileProblem problem);
 
 // Readers shared by the command encoders (and by data-file readers).
 // Field n of a parameter text split at "," or ":"; `exists` tells a missing field apart.

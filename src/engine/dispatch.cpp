@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/sysvars.h"
+#include "kit/desktop.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
 #include "core/variables.h"
@@ -138,6 +139,11 @@ bool inputDispatch() {
   }
   // 2. No input is read while the game is in the background.
   if (!kit::windowActive()) return false;
+  // Alt+Enter and F11: full screen on or off, as the menu and config screen switch it.
+  if (kit::takeFullScreenToggle()) {
+    switchScreenMode(process.screenMode == 1 ? 0 : 1);
+    return true;
+  }
   // 3. The window menu.
   if (process.screenMode == 0 && windowMenu()) return true;
   // 4. The user resizing the window.

@@ -12,6 +12,7 @@
 #include "script/script_ops.h"
 #include "script/slot.h"
 #include "text/text.h"
+#include "sound/sound.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/sysvars.h"
@@ -154,6 +155,10 @@ std::string dumpJson() {
   std::snprintf(buf, sizeof buf, "], \"glyphs\": %d, \"clickWait\": %d, \"windowShown\": %d}, ", page.glyphs,
                 page.clickWait, page.windowShown);
   out += "\"page\": {\"lines\": " + list(page.lines).substr(0, list(page.lines).size() - 1) + buf;
+  const sound::DumpState snd = sound::dumpState();
+  std::snprintf(buf, sizeof buf, "\"music\": %d, \"musicPlaying\": %d, ", snd.music, snd.musicPlaying);
+  out += "\"sound\": {\"voice\": " + quote(snd.voice) + ", \"effect\": " + quote(snd.effect) + ", " + buf +
+         "\"loops\": " + list(snd.loops) + ", \"streamPos\": " + std::to_string(snd.streamPos) + "}, ";
   // The window menu as shown: "label" or "label (grey)".
   std::vector<std::string> menu;
   for (const auto& l : kit::menuLabels()) menu.push_back(kit::menuEnabled(l) ? l : l + " (grey)");

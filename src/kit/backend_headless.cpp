@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/desktop.h"
 #include "kit/encoding.h"
 #include "kit/kit_local.h"
 
@@ -45,30 +46,36 @@ class HeadlessBackend : public Backend {
     // A frame longer than one display period spends its time in its work, and its present
     // does not wait; a shorter one waits for the period in present.
     if (options().frameMs > 16 && !advanced_) {
-      now_ += options().frameMs;
+      advance(options().frameMs);
       advanced_ = true;
     }
   }
 
   void present() override {
     runOutput(frame_);
-    if (!advanced_) now_ += options().frameMs;
+    if (!advanced_) advance(options().frameMs);
     advanced_ = false;
     ++frame_;
     applyInput(frame_);
   }
 
   int64_t clockMs() override { return now_; }
-  void sleepMs(int ms) override { now_ += ms > 0 ? ms : 0; }
+  void sleepMs(int ms) override { advance(ms > 0 ? ms : 0); }
   double windowScale() override { return scale_; }
   void setWindowScale(double s) override { scale_ = s; }
   void messageBox(const std::string& text, const std::string& title) override {
-    std::fprintf(stderr, "velt: message: %s\n", text.c_str());
+    std::fprintf(stderr, "velt: message: %s\n", localTextUtf8(text).c_str());
   }
 
   int frame() const { return frame_; }
 
  private:
+  // The sound mix follows the virtual clock, so what plays lines up with the frames.
+  void advance(int ms) {
+    now_ += ms;
+    mixUntil(now_);
+  }
+
   void loadInput() {
     const std::string& file = options().inputFile;
     if (file.empty()) return;

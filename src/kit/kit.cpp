@@ -88,18 +88,7 @@ void messageBox(const std::string& text, const std::string& title) {
 
 int randomInt(int n) { return n > 0 ? std::rand() % n : 0; }
 
-// ---- Sound and movies come with their own work; until then nothing plays. ----
-bool soundInit() { return false; }
-void soundShutdown() {}
-int loadSoundFile(const std::string&) { return -1; }
-int loadSoundMemory(const std::vector<uint8_t>&) { return -1; }
-void playSound(int, bool) {}
-void stopSound(int) {}
-bool soundPlaying(int) { return false; }
-void setSoundVolume(int, int) {}
-void setSoundLoopPos(int, int) {}
-void deleteSound(int) {}
-
+// ---- Movies come with their own work; until then nothing plays. ----
 int openMovie(const std::string&) { return -1; }
 int playMovie(int, bool, int) { return -1; }
 void pauseMovie(int) {}

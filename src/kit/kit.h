@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/audio.h"
+
 namespace velt::kit {
 
 // ---------------------------------------------------------------------------------------
@@ -137,6 +139,8 @@ struct Options {
   int displayHeight = 1040;  //   (the sdl backend reads the real ones unless --display)
   int displayHz = 60;
   bool displaySet = false;
+  bool integerScale = false;  // window: whole multiples of the game size when one fits
+  std::string screenshotDir;  // F12 pictures; empty: $XDG_PICTURES_DIR/velt
 };
 
 void configure(const Options& options);  // before anything else
@@ -256,17 +260,7 @@ int loadPng(const std::string& path);  // pixel image, or -1
 // Later subsystems' services. Shaped now, filled by their own work.
 // ---------------------------------------------------------------------------------------
 
-// Sound (own mixer on one device).
-bool soundInit();
-void soundShutdown();
-int loadSoundFile(const std::string& path);
-int loadSoundMemory(const std::vector<uint8_t>& data);
-void playSound(int handle, bool loop);
-void stopSound(int handle);
-bool soundPlaying(int handle);
-void setSoundVolume(int handle, int volume);  // 0..255
-void setSoundLoopPos(int handle, int ms);
-void deleteSound(int handle);
+// Sound: kit/audio.h (included above).
 
 // Movies: decoded into a drawable that is updated each frame.
 int openMovie(const std::string& path);

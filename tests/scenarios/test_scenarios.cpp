@@ -115,7 +115,8 @@ class Scenario {
  public:
   explicit Scenario(const std::string& name) : dir_("scenario_" + name), name_(name) {
     const std::string src = sourceDir() + "/tests/scenarios/games/" + name;
-    RunResult built = run({binDir() + "/velt-tool", "build-game", src, dir_.file("game")});
+    // The games name missing scripts and pictures on purpose, to see what play does then.
+    RunResult built = run({binDir() + "/velt-tool", "build-game", "--keep-going", src, dir_.file("game")});
     EXPECT_EQ(built.status, 0) << built.out;
   }
   // Plays the game with its input.txt for `frames` frames; dumps land in the scratch folder.
@@ -250,7 +251,7 @@ TEST(Scenario, BuildGameReportsScriptErrorsWithFileAndLine) {
   writeText(dir.file("src/scripts/_start.s"), "!V1=1\n}\n");
   RunResult r = run({binDir() + "/velt-tool", "build-game", dir.file("src"), dir.file("out")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("_start.s(2): "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("_start.s:2:1: error: \"}\" without an open block"), std::string::npos) << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir.file("out/vt_scr.vlt")));
 }
 

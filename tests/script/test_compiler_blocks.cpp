@@ -177,7 +177,7 @@ TEST(CompilerBlocks, NineNestLevelsAndTheTenthIsReported) {
   EXPECT_EQ(compileUtf8("}").reports,
             (std::vector<std::string>{"ブロック { } がおかしい。1"}));
   EXPECT_EQ(compileUtf8("{\nあ").reports,
-            (std::vector<std::string>{"ブロック { } がおかしい。3"}));
+            (std::vector<std::string>{"ブロック { } がおかしい。1"}));
 }
 
 TEST(CompilerBlocks, LoopAndConditionalKinds) {
