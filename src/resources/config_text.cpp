@@ -179,6 +179,26 @@ bool inRange(Type t, long long v) {
   }
 }
 
+// A game that does not place its message window gets one across the bottom of its screen,
+// three lines high, rather than a window of no size that sets one character per line.
+void putDefaultMessageWindow(uint8_t* b) {
+  static const int kSizes[4][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}};
+  int w = 0, h = 0;
+  const int code = b[520];
+  if (code < 4) {
+    w = kSizes[code][0];
+    h = kSizes[code][1];
+  } else {
+    w = static_cast<int>(getValue(b, 512, kS16));
+    h = static_cast<int>(getValue(b, 514, kS16));
+  }
+  if (w < 320 || h < 240) return;  // the start-up check reports the size itself
+  const int cell = h / 20, line = cell + cell / 4;
+  const int textW = w - 80, textH = 3 * line + 16;
+  const int values[12] = {cell, line, (textW - 16) / cell, 3, 28, 10, 20, h - textH - 30, textW, textH, 20, -36};
+  for (int i = 0; i < 12; ++i) putValue(b, 528 + 2 * i, kS16, values[i]);
+}
+
 }  // namespace
 
 bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSize>& out,
@@ -187,6 +207,7 @@ bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSi
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
+  bool windowGiven = false;
   while (std::getline(in, line)) {
     ++lineNo;
     std::string l = trim(line);
@@ -205,6 +226,7 @@ bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSi
       fail("unknown key \"" + key + "\"");
       continue;
     }
+    windowGiven = windowGiven || f->offset == 528;
     if (f->type == kText) {
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
       std::string sj;
@@ -241,6 +263,7 @@ bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSi
       putValue(out.data(), f->offset + static_cast<int>(i) * width(f->type), f->type, v);
     }
   }
+  if (!windowGiven) putDefaultMessageWindow(out.data());
   return errors.empty();
 }
 

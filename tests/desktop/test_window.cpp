@@ -194,6 +194,10 @@ TEST_F(Window, AltEnterAndF11ToggleFullScreenKeepingTheAspect) {
 }
 
 TEST_F(Window, F12WritesTheFrameAHeadlessShotShows) {
+  // A still picture: the message window fades and types by the clock, which runs in real
+  // time in a window and virtually headless.
+  writeText(dir.file("src/scripts/_start.s"), "@BG S000\n:HOLD\n@GAME\n@GO HOLD\n");
+  ASSERT_EQ(run({binDir() + "/velt-tool", "build-game", dir.file("src"), dir.file("game")}).status, 0);
   RunResult r = play("30 key F12\n", {"--frames", "40", "--screenshot-dir", dir.file("shots"), "--quiet"});
   ASSERT_EQ(r.status, 0) << r.out;
   std::vector<fs::path> shots;
@@ -213,13 +217,16 @@ TEST_F(Window, F12WritesTheFrameAHeadlessShotShows) {
 TEST_F(Window, GameControllerAdvancesAndMovesThePointer) {
   // A virtual controller plugged in while the game waits on "Hello": A clicks to "World";
   // the d-pad, with nothing to jump between, moves the pointer 8 pixels a step.
-  RunResult r = play("5 pad attach\n10 dump " + dir.file("d10.json") + "\n12 pad down a\n14 pad up a\n20 dump " +
+  // Two presses: the first may only finish the typing of "Hello".
+  RunResult r = play("5 pad attach\n10 dump " + dir.file("d10.json") +
+                         "\n12 pad down a\n14 pad up a\n16 pad down a\n18 pad up a\n20 dump " +
                          dir.file("d20.json") + "\n20 geometry " + dir.file("g20.txt") +
                          "\n21 pad down dpright\n22 pad up dpright\n23 pad down dpdown\n24 pad up dpdown\n30 geometry " +
                          dir.file("g30.txt") + "\n",
                      {"--frames", "32"});
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(readText(dir.file("d10.json")).find("\"message\": \"Hello\""), std::string::npos);
+  EXPECT_NE(readText(dir.file("d10.json")).find("\"message\": \"Hello\""), std::string::npos)
+      << readText(dir.file("d10.json"));
   EXPECT_NE(readText(dir.file("d20.json")).find("\"message\": \"World\""), std::string::npos)
       << readText(dir.file("d20.json"));
   auto g20 = readGeometry(dir.file("g20.txt")), g30 = readGeometry(dir.file("g30.txt"));
