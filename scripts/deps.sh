@@ -7,6 +7,7 @@ pkgs=(cmake g++ make pkg-config git
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  gettext xvfb xauth  # the English catalogue; the window tests' own X server
   libpixman-1-dev libspng-dev)  # the last two: baselines for the benchmarks only
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,10 +1,10 @@
 // The report sink.
 #include "core/report.h"
 
-#include <cstdio>
+#include <functional>
+#include <string>
 
 #include "core/report_print.h"
-#include "kit/encoding.h"
 
 namespace velt {
 namespace {
@@ -21,36 +21,35 @@ uint64_t reportCount() { return reportsMade; }
 
 namespace {
 
-// The printing sink's run of identical reports: never wiped, ended by a different report
+// The collapsing sink's run of identical reports: never wiped, ended by a different report
 // or by flushReports.
 struct RepeatRun {
-  std::string prefix;
+  std::function<void(const std::string&)> write;
   std::string text;
   long count = 0;
 };
 RepeatRun run;
 
 void endRun() {
-  if (run.count > 1)
-    std::fprintf(stderr, "%s(repeated %ld times) %s\n", run.prefix.c_str(), run.count - 1,
-                 kit::printable(kit::toUtf8(run.text)).c_str());
+  if (run.count > 1 && run.write) run.write("(repeated " + std::to_string(run.count - 1) + " times) " + run.text);
   run.count = 0;
   run.text.clear();
 }
 
 }  // namespace
 
-ReportSink printingSink(std::string prefix) {
-  return [prefix = std::move(prefix)](int, const std::string& text) {
-    if (run.count > 0 && text == run.text && prefix == run.prefix) {
+ReportSink collapsingSink(std::function<void(const std::string&)> write) {
+  endRun();
+  run.write = std::move(write);
+  return [](int, const std::string& text) {
+    if (run.count > 0 && text == run.text) {
       ++run.count;
       return;
     }
     endRun();
-    run.prefix = prefix;
     run.text = text;
     run.count = 1;
-    std::fprintf(stderr, "%s%s\n", prefix.c_str(), kit::printable(kit::toUtf8(text)).c_str());
+    if (run.write) run.write(text);
   };
 }
 

@@ -1,17 +1,18 @@
-// Printing reports on the terminal, as headless runs and the tools show them.
+// Reports on their way to the terminal and the log, a flood of one report written once.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/report.h"
 
 namespace velt {
 
-// A sink that prints each report as `prefix` + text on stderr, in UTF-8 with control
-// characters escaped. A run of identical reports (a script looping on a missing picture) is
-// printed once, then "(repeated N times)" when the run ends or at flushReports().
-ReportSink printingSink(std::string prefix);
+// A sink that hands each report to `write`, except that a run of identical reports (a
+// script looping on a missing picture) is written once, then as "(repeated N times) text"
+// when the run ends or at flushReports(). One run is kept for the process.
+ReportSink collapsingSink(std::function<void(const std::string&)> write);
 void flushReports();
 
 // Reports made since the start, whatever the sink (never wiped): headless frames count them

@@ -315,6 +315,9 @@ void applyDefaultTextColours() {
                                         0xFFFFFFFF, 0xFFFFFF00, 0xFFFFFFFF, 0xFFFFFF00};
   if (settings.textColours[0] == 0xFF000000u)
     for (int i = 0; i < 8; ++i) settings.textColours[static_cast<size_t>(i)] = kDefaults[i];
+  // The story's text colours: S30 unread, S31 read, S32/S33 choices, S34/S35 backlog and
+  // scroll-back, S36/S37 the load and save screens.
+  for (int i = 0; i < 8; ++i) S(30 + i) = static_cast<int32_t>(settings.textColours[static_cast<size_t>(i)]);
 }
 
 }  // namespace velt::core

@@ -84,6 +84,20 @@ void wireGraphics() {
   h.drawModeScreen = [](int mode) {
     modeScreen(mode).draw(graphics::composer.screenOriginX, graphics::composer.screenOriginY);
   };
+  text::QuickHooks& q = text::quickHooks;
+  q.openBacklog = [] { system::openBacklog(); };
+  q.openSaveScreen = [](bool save) { system::openSaveScreen(save); };
+  q.openConfig = [] { system::openConfigScreen(); };
+  q.quickSave = [] { system::quickSave(); };
+  q.quickLoad = [] { system::quickLoad(); };
+  q.showConfirm = [](int kind) { system::showConfirm(kind); };
+  h.drawMessageWindow = [](int ox, int oy) { text::drawMessageWindow(ox, oy); };
+  h.windowFrameHeight = [] { return text::windowFrameHeight(); };
+  h.setTextIndent = [](int indent) { text::setTextIndent(indent); };
+  h.snapshotWindow = [](int image) { text::snapshotWindow(image); };
+  h.drawSysScreen = [](int sysScreen) {
+    systemScreen(sysScreen).draw(graphics::composer.screenOriginX, graphics::composer.screenOriginY);
+  };
 }
 
 void registerAllCommands() {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "kit/desktop.h"
 #include "kit/encoding.h"
 #include "kit/kit_local.h"
 
@@ -65,7 +66,7 @@ class HeadlessBackend : public Backend {
   double windowScale() override { return scale_; }
   void setWindowScale(double s) override { scale_ = s; }
   void messageBox(const std::string& text, const std::string& title) override {
-    std::fprintf(stderr, "velt: message: %s\n", text.c_str());
+    std::fprintf(stderr, "velt: message: %s\n", localTextUtf8(text).c_str());
   }
 
   int frame() const { return frame_; }

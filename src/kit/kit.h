@@ -147,6 +147,8 @@ struct Options {
   int displayHeight = 1040;  //   (the sdl backend reads the real ones unless --display)
   int displayHz = 60;
   bool displaySet = false;
+  bool integerScale = false;  // window: whole multiples of the game size when one fits
+  std::string screenshotDir;  // F12 pictures; empty: $XDG_PICTURES_DIR/velt
 };
 
 void configure(const Options& options);  // before anything else

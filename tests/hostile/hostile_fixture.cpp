@@ -85,7 +85,8 @@ void makeHostileGame(const std::string& dir, const std::string& extraStart) {
   fs::create_directories(src + "/pictures");
   writeText(src + "/config.txt", "fallback_key_name = hostile\ntitle = hostile\nsize_code = 0\nfont_size = 24\n");
   writeText(src + "/scripts/_start.s", extraStart + "@BG BOMB,4\n:HOLD\n@GAME\n@GO HOLD\n");
-  RunResult r = run({binDir() + "/velt-tool", "build-game", src, dir});
+  // The hostile picture comes after the build: the checks may not find it.
+  RunResult r = run({binDir() + "/velt-tool", "build-game", "--keep-going", src, dir});
   ASSERT_EQ(r.status, 0) << r.out;
 }
 

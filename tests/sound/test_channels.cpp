@@ -58,8 +58,11 @@ class Game {
   std::string src(const std::string& rel) const { return src_ + "/" + rel; }
   std::string game(const std::string& rel) const { return dir_.file("game/" + rel); }
   std::string out(const std::string& rel) const { return dir_.file(rel); }
-  void build() {
-    RunResult r = run({binDir() + "/velt-tool", "build-game", src_, dir_.file("game")});
+  // keepGoing: builds a game whose sound names the checks refuse, to see the player's side.
+  void build(bool keepGoing = false) {
+    std::vector<std::string> args = {binDir() + "/velt-tool", "build-game", src_, dir_.file("game")};
+    if (keepGoing) args.insert(args.begin() + 2, "--keep-going");
+    RunResult r = run(args);
     ASSERT_EQ(r.status, 0) << r.out;
   }
   // Plays `frames` frames; `input` lines may name files relative to the scratch folder.
@@ -223,8 +226,8 @@ TEST(SoundChannels, ArchiveMusicPlaysLoopsAndFadesOverThirtyThreeFrames) {
 TEST(SoundChannels, FolderMusicFadesOverOneHundredFrames) {
   Game g("snd-ogm");
   g.script("@MUSIC 3\n@SLEEP 500\n@MUSIC -30\n@SLEEP 3000\n");
+  g.build(true);  // the track lives in the game folder only
   writeTone(g.game("vt_ogm/BGM03.OGG"), 4.0);
-  g.build();
   // The folder-music marker selects music from vt_ogm.
   ASSERT_EQ(run({binDir() + "/velt-tool", "pack", "--family", "music", "-o", g.game("vt_ogm.vlt")}).status, 0);
   std::string input;
@@ -249,7 +252,7 @@ TEST(SoundChannels, MissingDamagedAndRefusedSoundsAreReportedAndSilent) {
   writeTone(g.src("se/GOOD.ogg"), 1.0);
   writeText(g.src("voice/CUT.ogg"), "OggS\x00\x02 not really");
   writeText(g.src("music/M01.wady"), "WADY\x00\x01\x00\x00 cut short");
-  g.build();
+  g.build(true);
   RunResult r = g.play(40);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("SE: NONE"), std::string::npos) << r.out;
