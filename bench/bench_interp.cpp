@@ -57,13 +57,14 @@ bool startEngine(int sections) {
   engine::resetEngineLife();
   core::play.gameMode = core::kModeScript;
   setReportSink([](int, const std::string&) { ++reports; });
-  if (images.empty()) {
+  const std::string name = "BENCH" + std::to_string(sections);
+  if (!images.count(name)) {
     compiler::resetCompiler();
     std::vector<uint8_t> image;
-    if (!compiler::compileSource("BENCH", kit::toCp932(benchScript()), {}, image) ||
+    if (!compiler::compileSource(name, kit::toCp932(benchScript(sections)), {}, image) ||
         compiler::compiler.reportCount != 0)
       return false;
-    images["BENCH"] = std::move(image);
+    images[name] = std::move(image);
   }
   script::setScriptLoader([](const std::string& name, int slot) {
     auto it = images.find(name);

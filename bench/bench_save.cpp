@@ -62,7 +62,7 @@ BENCHMARK(BM_ReadSlot);
 void BM_WriteSlotToDisk(benchmark::State& state) {
   const std::string dir = velt::kit::tempDir() + "velt_bench_save";
   std::filesystem::create_directories(dir);
-  for (auto _ : state) velt::kit::writeFileWhole(dir + "/save01.sav", fx().file.data(), fx().file.size());
+  for (auto _ : state) velt::kit::writeFile(dir + "/save01.sav", fx().file.data(), fx().file.size());
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_WriteSlotToDisk)->Unit(benchmark::kMillisecond);

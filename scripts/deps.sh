@@ -2,11 +2,12 @@
 # Installs the Debian packages that building, playing and testing velt need, when missing.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config git
-  libsdl2-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev
+  libsdl2-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libmpg123-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  gettext xvfb xauth  # the English catalogue; the window tests' own X server
   libpixman-1-dev libspng-dev)  # the last two: baselines for the benchmarks only
 missing=()
 for p in "${pkgs[@]}"; do

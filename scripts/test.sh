@@ -9,6 +9,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELT_WERROR=ON -DVELT_SA
   -DVELT_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600

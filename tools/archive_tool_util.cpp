@@ -1,74 +1,42 @@
 // Helpers shared by velt-tool pack, list and unpack: reading archives, names, messages.
 #include "archive_tool_util.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "kit/encoding.h"
+#include "kit/kit.h"
 
 namespace velt::tools {
 
 void complain(const std::string& file, const std::string& reason) {
-  std::fprintf(stderr, "%s: %s\n", file.c_str(), reason.c_str());
+  std::fprintf(stderr, "%s: %s\n", kit::printable(file).c_str(), kit::printable(reason).c_str());
 }
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string& why) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    why = "cannot be opened";
-    return false;
-  }
-  f.seekg(0, std::ios::end);
-  const std::streamoff size = f.tellg();
-  if (size < 0) {
-    why = "cannot be read";
-    return false;
-  }
-  if (uint64_t(size) > 0xFFFFFFFFull) {
-    why = "larger than 4 GiB, too large for an archive entry";
-    return false;
-  }
-  f.seekg(0);
-  out.resize(size_t(size));
-  f.read(reinterpret_cast<char*>(out.data()), size);
-  if (f.gcount() != size) {
-    why = "read error";
-    return false;
-  }
-  return true;
+  if (kit::readFile(path, out, &why, 0xFFFFFFFFull)) return true;
+  if (why.find("more than") != std::string::npos) why = "larger than 4 GiB, too large for an archive entry";
+  return false;
 }
 
 bool readFileRange(const std::string& path, uint64_t offset, uint32_t size, std::vector<uint8_t>& out,
                    std::string& why) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    why = "cannot be opened";
-    return false;
-  }
-  f.seekg(std::streamoff(offset));
+  kit::InFile f;
+  if (!f.open(path, &why)) return false;
   out.resize(size);
-  f.read(reinterpret_cast<char*>(out.data()), std::streamsize(size));
-  if (size_t(f.gcount()) != size) {
-    why = "read error";
-    return false;
-  }
-  return true;
+  return f.readAt(offset, out.data(), size, &why);
 }
 
 bool readArchiveListing(const std::string& path, ArchiveListing& out, std::string& why) {
   using namespace resources;
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    why = "cannot be opened";
-    return false;
-  }
-  f.seekg(0, std::ios::end);
-  out.fileSize = uint64_t(f.tellg());
-  f.seekg(0);
+  kit::InFile f;
+  if (!f.open(path, &why)) return false;
+  out.fileSize = f.size();
   uint8_t head[kArchiveHeaderSize] = {};
-  f.read(reinterpret_cast<char*>(head), sizeof head);
-  if (!parseArchiveHeader(head, size_t(f.gcount()), out.header, why)) return false;
+  const size_t headBytes = size_t(std::min<uint64_t>(out.fileSize, sizeof head));
+  if (!f.readAt(0, head, headBytes, &why)) return false;
+  if (!parseArchiveHeader(head, headBytes, out.header, why)) return false;
   out.family = familyFromType(out.header.type);
   if (!out.header.hasMagic() && out.family != kFamilyUnknown) out.family = kFamilyUnknown;
   if (out.family == kFamilyUnknown) {
@@ -87,18 +55,9 @@ bool readArchiveListing(const std::string& path, ArchiveListing& out, std::strin
     why = "script archive without its scramble mark 'E' (the player ignores it)";
     return false;
   }
-  if (kArchiveHeaderSize + out.header.indexBytes() > out.fileSize) {
-    why = "index claims " + std::to_string(out.header.entryCount) + " records of " +
-          std::to_string(out.header.entrySize) + " bytes but the file has only " +
-          std::to_string(out.fileSize) + " bytes";
-    return false;
-  }
+  if (!checkIndexSize(out.header, out.fileSize, why)) return false;
   std::vector<uint8_t> raw(size_t(out.header.indexBytes()));
-  f.read(reinterpret_cast<char*>(raw.data()), std::streamsize(raw.size()));
-  if (size_t(f.gcount()) != raw.size()) {
-    why = "read error in the index";
-    return false;
-  }
+  if (!f.readAt(kArchiveHeaderSize, raw.data(), raw.size(), &why)) return false;
   return parseArchiveIndex(raw.data(), raw.size(), out.header, out.family, out.records, why);
 }
 
@@ -123,6 +82,6 @@ bool entryNameFor(const std::string& path, std::string& name, std::string& why) 
   return true;
 }
 
-std::string displayName(const std::string& cp932) { return kit::toUtf8(cp932); }
+std::string displayName(const std::string& cp932) { return kit::printable(kit::toUtf8(cp932)); }
 
 }  // namespace velt::tools

@@ -9,7 +9,7 @@
 
 namespace velt::tools {
 
-// "FILE: reason" on stderr (the reason in UTF-8).
+// "FILE: reason" on stderr (the reason in UTF-8), control characters escaped.
 void complain(const std::string& file, const std::string& reason);
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string& why);
@@ -34,7 +34,7 @@ bool readFileRange(const std::string& path, uint64_t offset, uint32_t size, std:
 bool entryNameFor(const std::string& path, std::string& name, std::string& why);
 // Lower-cased extension with its dot ("" when none).
 std::string extensionOf(const std::string& path);
-// An entry name (CP932) as text for people.
+// An entry name (CP932) as text for people on a terminal (control characters escaped).
 std::string displayName(const std::string& cp932);
 
 }  // namespace velt::tools

@@ -33,7 +33,7 @@ void checkSourceTree(const std::string& src, std::vector<Finding>& findings, Sou
       if (!resources::configFromText(text, t.config, errors)) {
         for (const auto& e : errors)
           findings.push_back({configText.string(), e.line, e.line > 0 ? 1 : 0,
-                              compiler::kSeverityError, e.reason, ""});
+                              compiler::kSeverityError, e.reason, e.note});
       } else {
         compiler::checkDescription(t.config.data(), t.config.size(), text, configText.string(), findings);
       }

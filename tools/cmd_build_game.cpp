@@ -11,7 +11,8 @@
 // SRC/pictures/    PNG or JPEG pictures -> OUT/vt_gra.vlt (made even when empty: the
 //                  player needs it)
 // SRC/jpeg/        JPEG pictures -> OUT/vt_jpg.vlt
-// SRC/music/       music tracks (entries "M01" ...) -> OUT/vt_bgm.vlt
+// SRC/music/       music tracks (entries "M01" ...; WAV, Ogg or MP3 encoded as WADY, with an
+//                  optional loop "START:END" in samples in NAME.loop) -> OUT/vt_bgm.vlt
 // SRC/movies/      movies -> OUT/vt_anim.vlt
 // SRC/voice/, SRC/se/  copied as the folders OUT/vt_cv and OUT/vt_se
 #include <algorithm>
@@ -133,7 +134,9 @@ bool buildInto(const fs::path& src, const fs::path& work, const SourceTree& tree
     const char* archive;
   } optional[] = {{"jpeg", "jpeg", "vt_jpg.vlt"}, {"music", "music", "vt_bgm.vlt"}, {"movies", "movie", "vt_anim.vlt"}};
   for (const Optional& o : optional) {
-    const std::vector<fs::path> files = filesIn(src / o.folder);
+    std::vector<fs::path> files = filesIn(src / o.folder);
+    // A music track's loop lies beside it in NAME.loop, which pack reads by itself.
+    std::erase_if(files, [](const fs::path& p) { return lower(p.extension().string()) == ".loop"; });
     if (ok && !files.empty()) ok = packFamily(o.family, work / o.archive, files);
   }
   if (ok) ok = copyFolder(src / "voice", work / "vt_cv") && copyFolder(src / "se", work / "vt_se");

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "core/report.h"
 #include "kit/encoding.h"
 #include "compiler/compiler.h"
+#include "kit/kit.h"
 
 namespace velt::tools {
 namespace {
@@ -21,25 +20,14 @@ namespace fs = std::filesystem;
 using compiler::compiler;
 
 bool readFile(const fs::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::vector<uint8_t> bytes;
+  if (!kit::readFile(path.string(), bytes)) return false;
+  out.assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 bool writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  fs::path tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) return false;
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) fs::remove(tmp, ec);
-  return !ec;
+  return kit::writeFile(path.string(), bytes.data(), bytes.size());
 }
 
 bool hasSourceExtension(const fs::path& p) {

@@ -5,9 +5,15 @@
 
 #include "commands.h"
 #include "resources/config_text.h"
+#include "kit/encoding.h"
 #include "kit/kit.h"
 
 namespace velt::tools {
+
+namespace {
+// A key = value description is a few kilobytes; this only stops a wrong file name.
+constexpr size_t kMaxConfigText = size_t{1} << 20;
+}  // namespace
 
 int cmdConfig(int argc, char** argv) {
   std::string in, out;
@@ -29,13 +35,17 @@ int cmdConfig(int argc, char** argv) {
     return 2;
   }
   std::vector<uint8_t> bytes;
-  if (!kit::readFile(in, bytes)) {
-    std::fprintf(stderr, "%s: cannot read the file\n", in.c_str());
+  std::string why;
+  // The description is 4096 bytes; its text form is small too.
+  const bool read = dump ? kit::readFileHead(in, bytes, core::kConfigSize, &why)
+                         : kit::readFile(in, bytes, &why, kMaxConfigText);
+  if (!read) {
+    std::fprintf(stderr, "%s: cannot read the file (%s)\n", kit::printable(in).c_str(), why.c_str());
     return 1;
   }
   if (dump) {
     if (bytes.size() < static_cast<size_t>(core::kConfigSize))
-      std::fprintf(stderr, "%s: %zu bytes, shorter than 4096; the rest reads as zero\n", in.c_str(), bytes.size());
+      std::fprintf(stderr, "%s: %zu bytes, shorter than 4096; the rest reads as zero\n", kit::printable(in).c_str(), bytes.size());
     std::string text = resources::configToText(bytes.data(), bytes.size());
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
@@ -43,11 +53,12 @@ int cmdConfig(int argc, char** argv) {
   std::array<uint8_t, core::kConfigSize> config{};
   std::vector<resources::ConfigError> errors;
   if (!resources::configFromText(std::string(bytes.begin(), bytes.end()), config, errors)) {
-    for (const auto& e : errors) std::fprintf(stderr, "%s(%d): %s\n", in.c_str(), e.line, e.reason.c_str());
+    for (const auto& e : errors)
+      std::fprintf(stderr, "%s(%d): %s\n", kit::printable(in).c_str(), e.line, kit::printable(e.reason).c_str());
     return 1;
   }
-  if (!kit::writeFile(out, config.data(), config.size())) {
-    std::fprintf(stderr, "%s: cannot write the file\n", out.c_str());
+  if (!kit::writeFile(out, config.data(), config.size(), &why)) {
+    std::fprintf(stderr, "%s: cannot write the file (%s)\n", kit::printable(out).c_str(), why.c_str());
     return 1;
   }
   return 0;

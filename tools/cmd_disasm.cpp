@@ -1,12 +1,13 @@
 // velt-tool disasm: a compiled script image as readable records.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "compiler/compiler.h"
+#include "kit/encoding.h"
+#include "kit/kit.h"
+#include "resources/resources.h"
 #include "script/slot.h"
 
 namespace velt::tools {
@@ -16,16 +17,15 @@ int cmdDisasm(int argc, char** argv) {
     std::fprintf(stderr, "usage: velt-tool disasm FILE.CMP\n");
     return 2;
   }
-  std::ifstream in(argv[0], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "%s: cannot read\n", argv[0]);
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!kit::readFile(argv[0], bytes, &why, resources::kMaxScriptEntry)) {
+    std::fprintf(stderr, "%s: cannot read (%s)\n", kit::printable(argv[0]).c_str(), why.c_str());
     return 1;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   script::ScriptSlot slot;
-  std::string why;
   if (!script::parseScriptImage(bytes.data(), bytes.size(), slot, why)) {
-    std::fprintf(stderr, "%s: not a compiled script image: %s\n", argv[0], why.c_str());
+    std::fprintf(stderr, "%s: not a compiled script image: %s\n", kit::printable(argv[0]).c_str(), why.c_str());
     return 1;
   }
   std::string listing = compiler::disassembleImage(slot);

@@ -1,8 +1,8 @@
 // velt-tool pack: files into an archive of any family.
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "archive_tool_util.h"
@@ -10,6 +10,7 @@
 #include "parallel.h"
 #include "kit/jpeg.h"
 #include "kit/kit.h"
+#include "music_codec.h"
 #include "resources/image_codec.h"
 #include "resources/resources.h"
 
@@ -72,44 +73,47 @@ int usage(const char* why) {
   std::fprintf(stderr,
                "velt-tool pack: %s\nusage: velt-tool pack --family "
                "script|graphics|jpeg|append|music|movie [--scramble-key KEY] "
-               "[--read-mark-base N] [--jobs N] -o ARCHIVE FILE...\n",
+               "[--read-mark-base N] [--jobs N] [--loop START:END] -o ARCHIVE FILE...\n",
                why);
   return 2;
 }
 
 bool writeArchive(const std::string& path, const std::vector<uint8_t>& head,
-                  const std::vector<Item>& items, std::string& why) {
-  const std::string tmp = path + ".tmp";
-  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    why = "cannot be written";
+                  const std::vector<Item>& items, const std::vector<ArchiveRecord>& records, std::string& why) {
+  kit::OutFile out;
+  std::string reason;
+  if (!out.open(path, &reason)) {
+    why = "cannot be written (" + reason + ")";
     return false;
   }
-  out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+  out.write(head.data(), head.size());
   std::vector<char> buf;
-  for (const Item& item : items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
     if (!item.stream) {
-      out.write(reinterpret_cast<const char*>(item.data.data()), std::streamsize(item.data.size()));
+      out.write(item.data.data(), item.data.size());
       continue;
     }
-    std::ifstream in(item.source, std::ios::binary);
-    buf.resize(kExtractChunk);
-    while (in) {
-      in.read(buf.data(), std::streamsize(buf.size()));
-      out.write(buf.data(), in.gcount());
+    // Exactly the size the index gives, so a source that changed meanwhile cannot shift
+    // every later entry.
+    kit::InFile in;
+    if (!in.open(item.source, &reason)) {
+      why = item.source + ": " + reason;
+      return false;
+    }
+    buf.resize(std::min<size_t>(kExtractChunk, std::max<uint32_t>(records[i].size, 1)));
+    for (uint64_t done = 0; done < records[i].size;) {
+      const size_t n = size_t(std::min<uint64_t>(records[i].size - done, buf.size()));
+      if (!in.readAt(done, buf.data(), n, &reason)) {
+        why = item.source + ": " + reason;
+        return false;
+      }
+      out.write(buf.data(), n);
+      done += n;
     }
   }
-  out.close();
-  std::error_code ec;
-  if (!out) {
-    why = "write error";
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    why = "cannot be written: " + ec.message();
-    std::filesystem::remove(tmp, ec);
+  if (!out.commit(&reason)) {
+    why = "cannot be written (" + reason + ")";
     return false;
   }
   return true;
@@ -124,6 +128,7 @@ int cmdPack(int argc, char** argv) {
   long readMarkBase = 0;
   int jobs = 0;  // 0: every core
   std::vector<std::string> files;
+  MusicLoop loop;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* what) -> const char* {
@@ -155,6 +160,9 @@ int cmdPack(int argc, char** argv) {
       if (!v) return usage("--jobs needs a value");
       jobs = static_cast<int>(std::strtol(v, &end, 10));
       if (*v == 0 || *end != 0 || jobs < 1 || jobs > 256) return usage("--jobs wants a number of threads, 1..256");
+    } else if (a == "--loop") {
+      const char* v = value("loop");
+      if (!v || !parseMusicLoop(v, loop)) return usage("--loop wants START:END in samples");
     } else if (a == "-o") {
       const char* v = value("output");
       if (!v) return usage("-o needs a value");
@@ -216,12 +224,13 @@ int cmdPack(int argc, char** argv) {
       int w, h;
       ok = readWholeFile(file, item.data, why) &&
            kit::decodeJpegPixels(item.data.data(), item.data.size(), pixels, w, h, why);
+    } else if (family == kFamilyMusic) {
+      ok = musicEntryFor(file, loop, item.data, why);
     } else {
-      // Music, movies and voices are stored as they are.
-      std::error_code ec;
-      const auto size = std::filesystem::file_size(file, ec);
-      if (ec) {
-        why = "cannot be read";
+      // Movies and voices are stored as they are.
+      kit::InFile probe;
+      const uint64_t size = probe.open(file, &why) ? probe.size() : 0;
+      if (!probe.isOpen()) {
         ok = false;
       } else if (size > 0xFFFFFFFFull) {
         why = "larger than 4 GiB, too large for an archive entry";
@@ -267,7 +276,7 @@ int cmdPack(int argc, char** argv) {
   std::vector<uint8_t> head;
   std::string why;
   if (!layoutArchive(family, family == kFamilyScript, records, head, why) ||
-      !writeArchive(output, head, items, why)) {
+      !writeArchive(output, head, items, records, why)) {
     complain(output, why);
     return 1;
   }

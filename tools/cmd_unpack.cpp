@@ -6,6 +6,7 @@
 #include <set>
 
 #include "archive_tool_util.h"
+#include "music_codec.h"
 #include "commands.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
@@ -41,7 +42,7 @@ const char* extensionFor(Family family, int kind) {
     case kFamilyScript: return ".CMP";
     case kFamilyGraphics: return ".png";
     case kFamilyJpeg: return ".jpg";
-    case kFamilyMusic: return ".wady";
+    case kFamilyMusic: return ".wav";
     case kFamilyMovie: return ".mpg";
     case kFamilyAppend:
       return kind == kKindScript ? ".CMP" : kind == kKindImage ? ".png" : kind == kKindVoice ? ".ogg" : ".bin";
@@ -147,6 +148,23 @@ int cmdUnpack(int argc, char** argv) {
       fs::remove(path, ec);
       if (!kit::savePng(path, s)) {
         complain(where, "cannot write " + path);
+        status = 1;
+      }
+      continue;
+    }
+    if (listing.family == kFamilyMusic) {
+      // Music as WAV, with its loop in a side file that pack reads back.
+      std::vector<uint8_t> wav;
+      std::string loop;
+      if (!musicEntryToWav(data, wav, loop, why)) {
+        complain(where, why);
+        status = 1;
+        continue;
+      }
+      const std::string loopPath = fs::path(path).replace_extension(".loop").string();
+      if (!writeOut(path, wav.data(), wav.size(), why) ||
+          (!loop.empty() && !writeOut(loopPath, reinterpret_cast<const uint8_t*>(loop.data()), loop.size(), why))) {
+        complain(where, why);
         status = 1;
       }
       continue;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "velt_version.h"
 
 namespace {
 
@@ -27,21 +28,25 @@ const Command kCommands[] = {
     {"commands", velt::tools::cmdCommands, "commands [--markdown]"},
 };
 
-void usage() {
-  std::fprintf(stderr, "usage: velt-tool COMMAND ARGS\n");
-  for (const auto& c : kCommands) std::fprintf(stderr, "  velt-tool %s\n", c.usage);
+void usage(std::FILE* to) {
+  std::fprintf(to, "usage: velt-tool COMMAND ARGS    (velt-tool --version: the version)\n");
+  for (const auto& c : kCommands) std::fprintf(to, "  velt-tool %s\n", c.usage);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-    usage();
+    usage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
+  }
+  if (!std::strcmp(argv[1], "--version")) {
+    std::printf("velt-tool %s\n", VELT_VERSION);
+    return 0;
   }
   for (const auto& c : kCommands)
     if (!std::strcmp(argv[1], c.name)) return c.run(argc - 2, argv + 2);
   std::fprintf(stderr, "velt-tool: unknown command \"%s\"\n", argv[1]);
-  usage();
+  usage(stderr);
   return 2;
 }

@@ -1,12 +1,23 @@
-// The demo's story: backgrounds, two characters, a choice (right click: stay), a click map,
-// a call and a shake.
+// The demo's story: backgrounds, two characters, story text in the message window, a choice
+// (right click: stay), a click map, a call and a shake, with music, a looped ambient sound
+// and voices.
+// Until the config screen exists the demo picks its own text speed and window opacity.
+!G58=200
+!G67=220
 @BG S000,0
+@MUSIC 1
 @BG BG01,1
+@SELOOP AMBIENT,1
+@WIN_OPEN 500
 #AOI
-ようこそ、velt のデモへ。
+@CV AOI_001
+ようこそ、velt のデモへ。[W 500]\
+ここでは[C F00]物語の文字[C FFF]がどう表示されるかをお見せします。
 @SPR CHAR_A,1
-背景と立ち絵、選択肢と画面の揺れを少しだけお見せします。
+#AOI
+この町は[~ほしぞら]星空がきれいなことで知られています。夜になると丘の上の公園に人が集まって、流れ星が見えるまで空を見上げているのです。
 >
+@CV AOI_002
 どこへ行きましょう？
 @SELECT
 {
@@ -21,13 +32,16 @@
 {
 @BG BG02,1
 @SPR CHAR_A,CHAR_B,1
+@SE CHIME
 #HARU
+@CV HARU_001
 きれいな夕焼けだね。
 }
 @ELSE
 {
 @SPR -,CHAR_B,1
 #HARU
+@CV HARU_002
 じゃあ、ここでのんびりしよう。
 }
 @CLICKMAP DOORS

@@ -3,6 +3,7 @@
 
 #include "choices/choices_local.h"
 #include "core/settings.h"
+#include "text/text.h"
 
 namespace velt::choices {
 
@@ -11,9 +12,12 @@ int glyphAdvance() {
   return (cell > 0 ? cell : 24) + 4;
 }
 
-// The message font writes into pictures once the text subsystem offers it; until then the
-// buttons show their frames only.
-void writeCentredText(const std::string&, int, int, int, uint32_t) {}
-void writeLabel(const std::string&, int, int, int) {}
+void writeCentredText(const std::string& text, int y, int advance, int picture, uint32_t colour) {
+  text::centredTextIntoPicture(text, y, advance, picture, colour);
+}
+
+void writeLabel(const std::string& text, int x, int y, int picture) {
+  text::textIntoPicture(text, x, y, picture, glyphAdvance(), 0xFFFFFF);
+}
 
 }  // namespace velt::choices

@@ -913,7 +913,6 @@ void checkScripts(const std::vector<CheckScript>& scripts, const Inventory& inve
 void checkDescription(const uint8_t* config, size_t size, const std::string& text,
                       const std::string& file, std::vector<Finding>& findings) {
   auto byte = [&](size_t at) -> int { return at < size ? config[at] : 0; };
-  auto s16 = [&](size_t at) -> int { return at + 1 < size ? static_cast<int16_t>(config[at] | config[at + 1] << 8) : 0; };
   // The line of "key = ..." in the text, 0 when it is not there.
   auto lineOf = [&](std::string_view key) {
     std::vector<std::string> lines = splitSourceLines(text);
@@ -936,15 +935,6 @@ void checkDescription(const uint8_t* config, size_t size, const std::string& tex
                             std::to_string(max) + ")",
                         meaning});
   };
-  const int sizeCode = byte(520);
-  range("size_code", sizeCode, 4,
-        "0 640x480, 1 800x600, 2 1024x768, 3 1280x720, 4 screen_width x screen_height");
-  if (sizeCode == 4 && (s16(512) <= 0 || s16(514) <= 0)) {
-    int line = lineOf("size_code");
-    findings.push_back({file, line, line ? 1 : 0, kSeverityError,
-                        "size_code = 4 needs screen_width and screen_height above 0",
-                        "set screen_width and screen_height, or pick a size with size_code 0..3"});
-  }
   range("text_wait_mode", byte(524), 2, "0 wait after every message line, 1 no automatic wait, 2 wait at empty lines");
   range("name_bracket_mode", byte(526), 2, "0 off, 1 【name】 lines name the speaker, 2 the same keeping the brackets");
   range("window_sizing", byte(527), 2, "0 resizable, 1 fixed, 2 not below the game's size");

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/config_checks.h"
+#include "core/report.h"
 #include "core/state.h"
 #include "core/sysvars.h"
 #include "kit/encoding.h"
@@ -92,9 +94,38 @@ void readLayoutRects() {
 
 }  // namespace
 
+namespace {
+std::string screenProblem;  // why the stored screen size is refused; "" when it is fine
+std::string failure;        // see settingsFailure
+}  // namespace
+
+const std::string& settingsFailure() { return failure; }
+
+bool screenSizeFromConfig(const uint8_t* config, int& width, int& height, std::string& why) {
+  static const int kSizes[4][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}};
+  const int code = config[520];
+  if (code < 4) {
+    width = kSizes[code][0];
+    height = kSizes[code][1];
+    return true;
+  }
+  const int w = int16_t(config[512] | (config[513] << 8));
+  const int h = int16_t(config[514] | (config[515] << 8));
+  if (w < kMinScreenSide || h < kMinScreenSide || w > kMaxScreenSide || h > kMaxScreenSide ||
+      int64_t{w} * h > kMaxScreenPixels) {
+    why = "screen size " + std::to_string(w) + "x" + std::to_string(h) + " (size_code " + std::to_string(code) +
+          ") is out of range: each side " + std::to_string(kMinScreenSide) + ".." + std::to_string(kMaxScreenSide) +
+          ", at most 3840x2160 pixels";
+    return false;
+  }
+  width = w;
+  height = h;
+  return true;
+}
+
 void parseConfig(const uint8_t* data, size_t size) {
   settings.config.fill(0);
-  std::memcpy(settings.config.data(), data, size < kConfigSize ? size : kConfigSize);
+  if (size) std::memcpy(settings.config.data(), data, size < kConfigSize ? size : kConfigSize);
   Settings& s = settings;
 
   s.fallbackKeyName = configText(0, 64);
@@ -108,13 +139,11 @@ void parseConfig(const uint8_t* data, size_t size) {
   s.preferMeiryo = configByte(517);
   s.baseFontSize = configByte(518);
   s.sizeCode = configByte(520);
-  static const int kSizes[4][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}};
-  if (s.sizeCode < 4) {
-    process.screenWidth = kSizes[s.sizeCode][0];
-    process.screenHeight = kSizes[s.sizeCode][1];
-  } else {
-    process.screenWidth = configShort(512);
-    process.screenHeight = configShort(514);
+  // A size out of range is refused by loadSettings; until then nothing is sized from it.
+  screenProblem.clear();
+  if (!screenSizeFromConfig(settings.config.data(), process.screenWidth, process.screenHeight, screenProblem)) {
+    process.screenWidth = 640;
+    process.screenHeight = 480;
   }
   s.indentWrapped = configByte(522);
   s.textWaitMode = configByte(524);
@@ -164,14 +193,34 @@ void parseConfig(const uint8_t* data, size_t size) {
 std::string gameKey() { return "Software\\" + settings.regKeyName; }
 
 void writeGameInt(const std::string& name, int value) {
-  kit::regWriteInt(gameKey(), settings.regSection, name, value);
+  std::string why;
+  if (!kit::regWriteInt(gameKey(), settings.regSection, name, value, &why)) reportError(kReportResource, why);
 }
 
 void writeGameString(const std::string& name, const std::string& value) {
-  kit::regWriteString(gameKey(), settings.regSection, name, value);
+  std::string why;
+  if (!kit::regWriteString(gameKey(), settings.regSection, name, value, &why)) reportError(kReportResource, why);
 }
 
+namespace {
+
+// A registry value out of [lo, hi] (or no number at all) is reset to `def` and written
+// back, with a report, so the next start reads a value the player can use.
+int keptInRange(const std::string& key, const std::string& sec, const std::string& name, int lo, int hi, int def) {
+  const std::string raw = kit::regReadString(key, sec, name, "");
+  if (raw.empty()) return def;  // not set
+  const int value = kit::regReadInt(key, sec, name, def);
+  if (raw == std::to_string(value) && value >= lo && value <= hi) return value;
+  reportError(kReportResource, kit::registryPath() + ": " + name + "=" + raw + " is out of range (" + std::to_string(lo) +
+                                   ".." + std::to_string(hi) + "); reset to " + std::to_string(def));
+  writeGameInt(name, def);
+  return def;
+}
+
+}  // namespace
+
 bool loadSettings() {
+  failure.clear();
   Settings& s = settings;
   // 1. The data folder override.
   s.gameSetDir = kit::regReadString(kEngineKey, kEngineSection, "GAME_SET_DIR", "");
@@ -185,16 +234,32 @@ bool loadSettings() {
   // 2. The description: exactly the first 4096 bytes, zero-filled when shorter.
   std::string path = kit::findFileNoCase(".", "_CONFIG.VLT");
   std::vector<uint8_t> bytes;
-  if (path.empty() || !kit::readFile(path, bytes)) return true;
+  if (path.empty()) return true;
+  std::string reason;
+  if (!kit::readFileHead(path, bytes, kConfigSize, &reason)) {
+    // Missing ends the player silently; anything else (a pipe, a device) is said.
+    if (reason != "not found") failure = "_CONFIG.VLT: " + reason;
+    return true;
+  }
   // 3.-5.
   parseConfig(bytes.data(), bytes.size());
+  if (!screenProblem.empty()) {
+    failure = "_CONFIG.VLT: " + screenProblem;
+    return true;
+  }
+  // The settings file is read once from here on; a problem with it is told, and it is
+  // never written over.
+  const std::string problem = kit::registryProblem();
+  if (!problem.empty()) reportError(kReportResource, kit::registryPath() + ": " + problem);
 
   // 6. The game's own registry place.
   const std::string key = gameKey();
   const std::string& sec = s.regSection;
   s.cdDir = kit::regReadString(key, sec, "CDDir", "");
   process.paths.mediaDir = s.cdDir;
-  s.cfgScr = kit::regReadInt(key, sec, "CFG_SCR", s.userDefaults[0]);
+  // The window menu is built from the screen mode: a mode out of range is reset first.
+  const int defaultMode = s.userDefaults[0] <= 2 ? s.userDefaults[0] : 0;
+  s.cfgScr = keptInRange(key, sec, "CFG_SCR", 0, 2, defaultMode);
   process.screenMode = s.cfgScr;
   s.soundGlobal = kit::regReadInt(key, sec, "SOUND_GLOBAL", s.userDefaults[6]);
   s.fsX = kit::regReadInt(key, sec, "FS_X", 0);
@@ -215,8 +280,8 @@ bool loadSettings() {
   s.fontName = kit::regReadString(key, sec, "FONT_NAME", "");
   process.fontFace = s.fontName;
   s.fontBold = kit::regReadInt(key, sec, "FONT_BOLD", 0);
-  s.fontAdj = kit::regReadInt(key, sec, "FONT_ADJ", 0);
-  s.fontYAdj = kit::regReadInt(key, sec, "FONT_Y_ADJ", 0);
+  s.fontAdj = keptInRange(key, sec, "FONT_ADJ", -kMaxFontAdjust, kMaxFontAdjust, 0);
+  s.fontYAdj = keptInRange(key, sec, "FONT_Y_ADJ", -kMaxFontAdjust, kMaxFontAdjust, 0);
   s.latestSave = kit::regReadInt(key, sec, "LATEST_SAVE", 0);
   s.latestSavePage = kit::regReadInt(key, sec, "LATEST_SAVE_PAGE", 0);
 
@@ -250,6 +315,9 @@ void applyDefaultTextColours() {
                                         0xFFFFFFFF, 0xFFFFFF00, 0xFFFFFFFF, 0xFFFFFF00};
   if (settings.textColours[0] == 0xFF000000u)
     for (int i = 0; i < 8; ++i) settings.textColours[static_cast<size_t>(i)] = kDefaults[i];
+  // The story's text colours: S30 unread, S31 read, S32/S33 choices, S34/S35 backlog and
+  // scroll-back, S36/S37 the load and save screens.
+  for (int i = 0; i < 8; ++i) S(30 + i) = static_cast<int32_t>(settings.textColours[static_cast<size_t>(i)]);
 }
 
 }  // namespace velt::core

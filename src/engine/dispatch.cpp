@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/sysvars.h"
+#include "kit/desktop.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
 #include "core/variables.h"
@@ -138,6 +139,11 @@ bool inputDispatch() {
   }
   // 2. No input is read while the game is in the background.
   if (!kit::windowActive()) return false;
+  // Alt+Enter and F11: full screen on or off, as the menu and config screen switch it.
+  if (kit::takeFullScreenToggle()) {
+    switchScreenMode(process.screenMode == 1 ? 0 : 1);
+    return true;
+  }
   // 3. The window menu.
   if (process.screenMode == 0 && windowMenu()) return true;
   // 4. The user resizing the window.
@@ -288,6 +294,8 @@ void mouseMoveHandler() {
     system::confirmMove();
     return;
   }
+  // The quick buttons follow the pointer in the story and under a choice menu.
+  if (play.gameMode == kModeScript || play.gameMode == kModeChoice) text::refreshQuickButtons();
   // Hover belongs to the open system screen, else to the screen of the game mode.
   if (play.sysScreen != kScreenNone)
     systemScreen(play.sysScreen).move();
@@ -361,7 +369,7 @@ bool keyPress(int code) {
       return true;
     case kit::kKeyA:
       if (keyDisabled(2) || !story) return false;
-      system::toggleAuto();
+      text::quickAction(4);  // as the auto button
       return true;
     case kit::kKeyS:
       if (keyDisabled(1) || S(kPlayContext) != 1) return false;
@@ -377,7 +385,7 @@ bool keyPress(int code) {
         text::showMessageWindow(500);
         play.sysScreen = kScreenNone;
       } else if (S(kWindowShown) != 0) {
-        system::hideWindow();
+        text::quickAction(2);  // as the hide button
       }
       return true;
     case kit::kKeyUp:

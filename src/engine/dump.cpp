@@ -12,6 +12,8 @@
 #include "script/script_ops.h"
 #include "script/slot.h"
 #include "system/system.h"
+#include "text/text.h"
+#include "sound/sound.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/sysvars.h"
@@ -149,6 +151,15 @@ std::string dumpJson() {
     firstItem = false;
   }
   out += "], \"hover\": " + std::to_string(choices::hoverItem()) + ", ";
+  // The message window's page: its lines as laid out, the glyph entries, the click-wait mark.
+  const text::PageState page = text::pageState();
+  std::snprintf(buf, sizeof buf, "], \"glyphs\": %d, \"clickWait\": %d, \"windowShown\": %d}, ", page.glyphs,
+                page.clickWait, page.windowShown);
+  out += "\"page\": {\"lines\": " + list(page.lines).substr(0, list(page.lines).size() - 1) + buf;
+  const sound::DumpState snd = sound::dumpState();
+  std::snprintf(buf, sizeof buf, "\"music\": %d, \"musicPlaying\": %d, ", snd.music, snd.musicPlaying);
+  out += "\"sound\": {\"voice\": " + quote(snd.voice) + ", \"effect\": " + quote(snd.effect) + ", " + buf +
+         "\"loops\": " + list(snd.loops) + ", \"streamPos\": " + std::to_string(snd.streamPos) + "}, ";
   // The window menu as shown: "label" or "label (grey)".
   std::vector<std::string> menu;
   for (const auto& l : kit::menuLabels()) menu.push_back(kit::menuEnabled(l) ? l : l + " (grey)");

@@ -10,6 +10,7 @@
 #include "viewer/viewer.h"
 #include "core/state.h"
 #include "core/sysvars.h"
+#include "kit/desktop.h"
 #include "kit/kit.h"
 #include "core/variables.h"
 
@@ -94,6 +95,8 @@ void frameStep() {
       }
     }
   }
+  // The screens name what can be clicked as they draw it (gamepad navigation).
+  kit::clearClickTargets();
   graphics::composeFrame();
 }
 
@@ -161,6 +164,7 @@ int nestedFrame() {
   process.frameStartMs = kit::clockMs();
   inputDispatch();
   sound::update();
+  kit::clearClickTargets();
   graphics::composeFrame();
   measureFrame();
   kit::present();

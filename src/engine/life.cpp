@@ -1,5 +1,7 @@
 // The engine's life: the single reset list, the wiring between subsystems, the game-state
 // reset and the play-state requests.
+#include "core/report_print.h"
+#include "resources/load_stats.h"
 #include "engine/life.h"
 
 #include <cstdlib>
@@ -40,6 +42,14 @@ namespace {
 // step yields until the next frame. Runs stay deterministic and a script that never
 // yields still lets frames (and input lines, dumps, shots) come.
 constexpr int kHeadlessRecordsPerFrame = 20000;
+// Records do not all cost the same: a picture load counts as one record per this many
+// pixels decoded, so a loop that loads pictures still ends its frames in good time.
+constexpr uint64_t kHeadlessPixelsPerRecord = 256;
+// A report (a missing picture, a bad command) counts as this many records, so a script
+// looping on one ends its frames quickly instead of reporting thousands of times a frame.
+constexpr uint64_t kHeadlessRecordsPerReport = 100;
+uint64_t pixelsAtFrameStart = 0;
+uint64_t reportsAtFrameStart = 0;
 
 // A script comes from the archives: read and descramble the entry, then check the image.
 bool loadScriptFromArchives(const std::string& name, int slot) {
@@ -74,6 +84,20 @@ void wireGraphics() {
   // Modes 3, 5, 7, 9 and 10 draw the screen registered for them.
   h.drawModeScreen = [](int mode) {
     modeScreen(mode).draw(graphics::composer.screenOriginX, graphics::composer.screenOriginY);
+  };
+  text::QuickHooks& q = text::quickHooks;
+  q.openBacklog = [] { system::openBacklog(); };
+  q.openSaveScreen = [](bool save) { system::openSaveScreen(save); };
+  q.openConfig = [] { system::openConfigScreen(); };
+  q.quickSave = [] { system::quickSave(); };
+  q.quickLoad = [] { system::quickLoad(); };
+  q.showConfirm = [](int kind) { system::showConfirm(kind); };
+  h.drawMessageWindow = [](int ox, int oy) { text::drawMessageWindow(ox, oy); };
+  h.windowFrameHeight = [] { return text::windowFrameHeight(); };
+  h.setTextIndent = [](int indent) { text::setTextIndent(indent); };
+  h.snapshotWindow = [](int image) { text::snapshotWindow(image); };
+  h.drawSysScreen = [](int sysScreen) {
+    systemScreen(sysScreen).draw(graphics::composer.screenOriginX, graphics::composer.screenOriginY);
   };
 }
 
@@ -155,8 +179,12 @@ int interpreterStep() {
     if (in.stepFrame != process.frameCount) {
       in.stepFrame = process.frameCount;
       in.stepsThisFrame = 0;
+      pixelsAtFrameStart = resources::loadStats.pixelsDecoded;
+      reportsAtFrameStart = reportCount();
     }
-    if (++in.stepsThisFrame > kHeadlessRecordsPerFrame) return 1;
+    const uint64_t work = (resources::loadStats.pixelsDecoded - pixelsAtFrameStart) / kHeadlessPixelsPerRecord +
+                          (reportCount() - reportsAtFrameStart) * kHeadlessRecordsPerReport;
+    if (uint64_t(++in.stepsThisFrame) + work > uint64_t(kHeadlessRecordsPerFrame)) return 1;
   }
   const int r = script::stepScript(0);
   if (!requests.empty()) serviceRequests();

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "core/report.h"
 #include "kit/encoding.h"
 #include "resources/resources.h"
 #include "script/script_ops.h"
@@ -91,7 +92,7 @@ class Expander {
     if (text.find("FACE:") != std::string_view::npos) return faces_.push_back(piece(text));
     if (text.find("PARTS:") != std::string_view::npos) return parts_.push_back(piece(text));
     if (text.find("PARTS2:") != std::string_view::npos) return parts2_.push_back(piece(text));
-    if (!inBlock_) out_.push_back(upper);
+    if (!inBlock_) emit({upper});
   }
 
  private:
@@ -104,7 +105,14 @@ class Expander {
   void expand() {
     // Bodies of a block before any PREFIX line of this file belong to no prefix.
     if (havePrefix_ && !rules.prefixBodies.empty())
-      for (const Piece& b : bodies_) rules.prefixBodies.back().push_back(b.name);
+      for (const Piece& b : bodies_) {
+        // A "}" repeated without its "{" adds the bodies again: counted against the bound.
+        if (++prefixEntries_ > size_t(kMaxRuleLines)) {
+          full_ = true;
+          return;
+        }
+        rules.prefixBodies.back().push_back(b.name);
+      }
 
     for (const Piece& b : bodies_) {
       const std::string stem = "#" + prefix_ + b.name;
@@ -117,14 +125,16 @@ class Expander {
           }
           for (const Piece& p : parts_) {
             if (parts2_.empty()) {
-              emit({stem + f.name + p.name, body, imageLine(f)});
-              if (!p.image.empty()) out_.push_back(imageLine(p));
+              std::vector<std::string> group = {stem + f.name + p.name, body, imageLine(f)};
+              if (!p.image.empty()) group.push_back(imageLine(p));
+              emit(group);
               continue;
             }
             for (const Piece& q : parts2_) {
-              emit({stem + f.name + p.name + q.name, body, imageLine(f)});
-              if (!p.image.empty()) out_.push_back(imageLine(p));
-              if (!q.image.empty()) out_.push_back(imageLine(q));
+              std::vector<std::string> group = {stem + f.name + p.name + q.name, body, imageLine(f)};
+              if (!p.image.empty()) group.push_back(imageLine(p));
+              if (!q.image.empty()) group.push_back(imageLine(q));
+              emit(group);
             }
           }
         }
@@ -134,11 +144,29 @@ class Expander {
     }
   }
 
-  void emit(std::initializer_list<std::string> lines) {
+  // A definition goes in whole or not at all: past the bound the list ends with the last
+  // definition that fitted, and nothing more is added.
+  void emit(const std::vector<std::string>& lines) {
+    if (full_) return;
+    size_t bytes = 0;
+    for (const std::string& l : lines) bytes += l.size();
+    if (out_.size() + lines.size() > size_t(kMaxRuleLines) || bytes_ + bytes > kMaxRuleBytes) {
+      full_ = true;
+      return;
+    }
+    bytes_ += bytes;
     for (const std::string& l : lines) out_.push_back(l);
   }
 
+ public:
+  bool full() const { return full_; }
+
+ private:
+
   std::vector<std::string>& out_;
+  size_t bytes_ = 0;
+  size_t prefixEntries_ = 0;
+  bool full_ = false;
   bool inBlock_ = false;
   bool havePrefix_ = false;
   std::string prefix_, path_;
@@ -154,7 +182,11 @@ void expandRules(int mode, const script::ScriptSlot& slot) {
   }
   std::vector<std::string> out;
   Expander expander(out);
-  for (size_t i = 1; i < slot.strings.size(); ++i) expander.line(slot.strings[i]);
+  for (size_t i = 1; i < slot.strings.size() && !expander.full(); ++i) expander.line(slot.strings[i]);
+  if (expander.full())
+    reportError(kReportResource, std::string(mode == 0 ? "_SPRSET" : "_BGSET") + ": the rules expand to more than " +
+                                     std::to_string(kMaxRuleLines) + " lines or " + std::to_string(kMaxRuleBytes >> 20) +
+                                     " MiB; the definitions past that are left out");
   (mode == 0 ? rules.charDefs : rules.bgDefs) = std::move(out);
 }
 

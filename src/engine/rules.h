@@ -20,6 +20,12 @@ struct Rules {
   std::vector<std::vector<std::string>> prefixBodies;  // body names under each prefix
 };
 extern Rules rules;
+
+// Bounds of one expanded list. Every body, face and part multiplies the definitions, so a
+// few kilobytes of rules could ask for gigabytes; real games stay far below these (a large
+// cast is some 100,000 lines).
+constexpr int kMaxRuleLines = 500000;
+constexpr size_t kMaxRuleBytes = size_t{32} << 20;
 void resetRules();
 
 // Expands the rule lines held in the strings of script slot 1 (string 0 is not a rule

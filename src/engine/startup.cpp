@@ -1,5 +1,6 @@
 // The player's life: instance lock, settings, window set-up, start-up order, shutdown.
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -14,11 +15,13 @@
 #include "text/text.h"
 #include "viewer/viewer.h"
 #include "engine/frame.h"
+#include "core/config_checks.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/sysvars.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
+#include "kit/log.h"
 #include "core/variables.h"
 
 namespace velt::engine {
@@ -30,6 +33,18 @@ using core::S;
 namespace {
 
 constexpr const char* kInstanceName = "VELT_EXEC";
+
+// 0, or 1 once start-up failed: the process then ends with that status.
+int startStatus = 0;
+
+// A start-up failure: one line on stderr saying what failed, where, and what to do (the
+// user may have started us from a desktop entry and see only the message box, or from a
+// terminal and see only this), and no frame loop.
+void failStart(const std::string& utf8Line) {
+  if (!utf8Line.empty()) kit::logLine(kit::kLogError, utf8Line);
+  startStatus = 1;
+  process.quitRequested = 1;
+}
 
 void prepareWindow() {
   kit::setGraphMode(process.screenWidth, process.screenHeight);
@@ -45,9 +60,12 @@ void prepareWindow() {
   buildWindowMenu(true);
 }
 
-void buildJapaneseFontList() {
+// -> how many installed fonts cover Japanese at all.
+int buildJapaneseFontList() {
   process.jpFontList.clear();
+  int japanese = 0;
   for (const auto& f : kit::installedFonts()) {
+    japanese += f.charset == 128;
     if (f.name.empty() || f.name[0] == '@' || f.charset != 128) continue;
     // Only names that hold a double-byte character (a Japanese name) are listed.
     for (size_t i = 0; i + 1 < f.name.size(); ++i) {
@@ -57,6 +75,7 @@ void buildJapaneseFontList() {
       }
     }
   }
+  return japanese;
 }
 
 void chooseFonts() {
@@ -81,7 +100,7 @@ void startup() {
   std::srand(static_cast<unsigned>(lt.tm_mday * 86400 + lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec));
   // 2.
   if (kit::init() != 0) {
-    process.quitRequested = 1;
+    failStart("");  // the kit has said why
     return;
   }
   // 3.
@@ -122,8 +141,9 @@ void startup() {
   // 11.
   std::string why;
   if (resources::openArchives(process.paths.workDir, process.paths.mediaDir, &why)) {
+    failStart(kit::toUtf8(why) + " (in " + kit::toUtf8(process.paths.workDir) +
+              "; the game's archives are missing or damaged: reinstall or copy the game again)");
     kit::messageBox(why, settings.gameTitle);
-    process.quitRequested = 1;
     return;
   }
   // 12.
@@ -134,8 +154,9 @@ void startup() {
   system::fillSettingsFromDefaults();
   // 13.
   if (script::openScript("_START", 0) != 0) {
+    failStart("_START: the first script cannot be loaded from the script archive (the game is incomplete or "
+              "damaged: reinstall or copy the game again)");
     kit::messageBox(kit::toCp932(u8"起動に必要なファイルがみつかりません。"), settings.gameTitle);
-    process.quitRequested = 1;
     return;
   }
   // 14.-15.
@@ -144,7 +165,11 @@ void startup() {
   applyGraphicsSettings();
   text::loadWindowParts();
   // 16.-19.
-  buildJapaneseFontList();
+  if (buildJapaneseFontList() == 0) {
+    failStart("no Japanese font is installed, so no text could be shown: install one "
+              "(Debian and Ubuntu: apt install fonts-ipafont; Fedora: dnf install google-noto-sans-cjk-fonts)");
+    return;
+  }
   chooseFonts();
   text::prepareFontCache();
   // 20.-24.
@@ -152,6 +177,8 @@ void startup() {
   graphics::createSurfaces(false);
   play.gameMode = kModeScript;
   resetGameState();
+  // The window geometry was set before the variable reset; it must survive it.
+  text::applyMessageGeometry();
   text::buildSystemFont();
   loadRuleFiles();
 }
@@ -170,11 +197,46 @@ void shutdownEngine() {
 
 int runPlayer() {
   resetEngineLife();
-  // One player at a time; a second start ends at once, without a word.
-  if (!kit::acquireInstanceLock(kInstanceName)) return 0;
+  // One player per game folder; a second start of the same game opens no window but says
+  // why it ends. Headless runs are checks that never meet a user's window: they take no lock.
+  if (!kit::headless()) {
+    std::string why;
+    bool busy = false;
+    if (!kit::acquireInstanceLock(kInstanceName, ".", &why, &busy)) {
+      kit::logLine(kit::kLogError, busy ? "another velt player is already running: " + why + ": finish that game first"
+                                        : why);
+      return 1;
+    }
+  }
+  startStatus = 0;
   if (loadSettings()) {
+    const std::string why = settingsFailure();
     kit::releaseInstanceLock();
-    return 0;
+    if (!why.empty()) {
+      // A damaged description: say so, and which file, before the window would be made.
+      kit::logLine(kit::kLogError, kit::printable(why));
+      if (!kit::headless()) kit::messageBox(kit::toCp932(why), "velt");
+      return 1;
+    }
+    const std::string cwd = kit::currentDirectory();
+    kit::logLine(kit::kLogError, cwd +
+                                     ": not a game folder: no readable _CONFIG.VLT in it (start velt in the "
+                                     "game's folder, or give the folder: velt GAMEDIR)");
+    // Started from a desktop entry, nobody reads stderr.
+    if (!kit::headless())
+      kit::messageBox(cwd + "\n\nThis folder holds no game (no _CONFIG.VLT).\nOpen the game's folder with velt.",
+                      "velt");
+    return 1;
+  }
+  // A size no screen can have means a damaged description, not a game to open a window for.
+  if (process.screenWidth < 16 || process.screenHeight < 16 || process.screenWidth > 8192 ||
+      process.screenHeight > 8192) {
+    kit::releaseInstanceLock();
+    kit::logLine(kit::kLogError, "_CONFIG.VLT: the screen size " + std::to_string(process.screenWidth) + "x" +
+                                     std::to_string(process.screenHeight) + " (size code " +
+                                     std::to_string(settings.sizeCode) +
+                                     ") is out of range: the game description is damaged (copy the game again)");
+    return 1;
   }
   prepareWindow();
   startup();
@@ -182,7 +244,7 @@ int runPlayer() {
   if (!process.quitRequested) frameLoop();
   shutdownEngine();
   kit::releaseInstanceLock();
-  return 0;
+  return startStatus;
 }
 
 }  // namespace velt::engine

@@ -6,14 +6,17 @@
 // of start-up), while "shot" and "dump" run when frame F is presented, after composition.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
+#include "kit/desktop.h"
 #include "kit/encoding.h"
 #include "kit/kit_local.h"
 
 namespace velt::kit {
 namespace {
+
+// An input file this large is not a test's; a bound keeps a wrong path from eating memory.
+constexpr size_t kMaxInputFile = size_t{64} << 20;
 
 struct Line {
   int frame;
@@ -45,41 +48,53 @@ class HeadlessBackend : public Backend {
     // A frame longer than one display period spends its time in its work, and its present
     // does not wait; a shorter one waits for the period in present.
     if (options().frameMs > 16 && !advanced_) {
-      now_ += options().frameMs;
+      advance(options().frameMs);
       advanced_ = true;
     }
   }
 
   void present() override {
     runOutput(frame_);
-    if (!advanced_) now_ += options().frameMs;
+    if (!advanced_) advance(options().frameMs);
     advanced_ = false;
     ++frame_;
     applyInput(frame_);
   }
 
   int64_t clockMs() override { return now_; }
-  void sleepMs(int ms) override { now_ += ms > 0 ? ms : 0; }
+  void sleepMs(int ms) override { advance(ms > 0 ? ms : 0); }
   double windowScale() override { return scale_; }
   void setWindowScale(double s) override { scale_ = s; }
   void messageBox(const std::string& text, const std::string& title) override {
-    std::fprintf(stderr, "velt: message: %s\n", text.c_str());
+    std::fprintf(stderr, "velt: message: %s\n", localTextUtf8(text).c_str());
   }
 
   int frame() const { return frame_; }
 
  private:
+  // The sound mix follows the virtual clock, so what plays lines up with the frames.
+  void advance(int ms) {
+    now_ += ms;
+    mixUntil(now_);
+  }
+
   void loadInput() {
     const std::string& file = options().inputFile;
     if (file.empty()) return;
-    std::ifstream in(fromLaunchDir(file));
-    if (!in) {
-      std::fprintf(stderr, "velt: %s: cannot read the input file\n", file.c_str());
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!readFile(fromLaunchDir(file), bytes, &why, kMaxInputFile)) {
+      std::fprintf(stderr, "velt: %s: cannot read the input file (%s)\n", printable(file).c_str(), why.c_str());
       return;
     }
-    std::string raw;
+    const std::string text(bytes.begin(), bytes.end());
+    size_t pos = 0;
     int lineNo = 0;
-    while (std::getline(in, raw)) {
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      std::string raw = text.substr(pos, end - pos);
+      pos = end + 1;
       ++lineNo;
       size_t hash = raw.find('#');
       if (hash != std::string::npos) raw.erase(hash);
@@ -87,16 +102,20 @@ class HeadlessBackend : public Backend {
       Line l;
       if (!(ls >> l.frame)) continue;
       if (!(ls >> l.cmd)) {
-        std::fprintf(stderr, "velt: %s(%d): no command after the frame number\n", file.c_str(), lineNo);
+        std::fprintf(stderr, "velt: %s(%d): no command after the frame number\n", printable(file).c_str(), lineNo);
         continue;
       }
       std::getline(ls, l.args);
       size_t b = l.args.find_first_not_of(" \t");
       l.args = b == std::string::npos ? "" : l.args.substr(b, l.args.find_last_not_of(" \t\r") - b + 1);
       l.order = lineNo;
-      lines_.push_back(l);
+      (isOutput(l.cmd) ? outputs_ : lines_).push_back(l);
     }
-    std::stable_sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.frame < b.frame; });
+    // Queues in frame order: each frame takes its lines from the front, so a long input
+    // file costs nothing per frame.
+    auto byFrame = [](const Line& a, const Line& b) { return a.frame < b.frame; };
+    std::stable_sort(lines_.begin(), lines_.end(), byFrame);
+    std::stable_sort(outputs_.begin(), outputs_.end(), byFrame);
   }
 
   static bool isOutput(const std::string& cmd) { return cmd == "shot" || cmd == "dump"; }
@@ -107,21 +126,26 @@ class HeadlessBackend : public Backend {
     releaseKeys_.clear();
     input.buttons &= ~releaseButtons_;
     releaseButtons_ = 0;
-    for (const Line& l : lines_)
-      if (l.frame == f && !isOutput(l.cmd)) apply(l);
+    while (nextLine_ < lines_.size() && lines_[nextLine_].frame <= f) {
+      const Line& l = lines_[nextLine_++];
+      if (l.frame == f) apply(l);  // lines for frames already past never apply
+    }
   }
 
   void runOutput(int f) {
-    for (const Line& l : lines_)
-      if (l.frame == f && isOutput(l.cmd)) {
+    while (nextOutput_ < outputs_.size() && outputs_[nextOutput_].frame <= f) {
+      const Line& l = outputs_[nextOutput_++];
+      if (l.frame == f) {
         if (l.cmd == "shot") {
           Surface* s = surface(kBackBuffer);
-          if (!s || !savePng(fromLaunchDir(l.args), *s))
-            std::fprintf(stderr, "velt: cannot write the frame to %s\n", l.args.c_str());
+          std::string why = "no screen";
+          if (!s || !savePng(fromLaunchDir(l.args), *s, 0, 0, -1, -1, &why))
+            std::fprintf(stderr, "velt: cannot write the frame to %s (%s)\n", printable(l.args).c_str(), why.c_str());
         } else if (headlessHandler) {
           headlessHandler(l.cmd, fromLaunchDir(l.args));
         }
       }
+    }
   }
 
   static int buttonBit(const std::string& args) {
@@ -143,13 +167,13 @@ class HeadlessBackend : public Backend {
     } else if (l.cmd == "up") {
       input.buttons &= ~buttonBit(l.args);
     } else if (l.cmd == "wheel") {
-      int n = 0;
+      long long n = 0;
       a >> n;
-      input.wheel += n;
+      input.wheel = int(std::clamp<long long>(input.wheel + n, -kMaxWheel, kMaxWheel));
     } else if (l.cmd == "key" || l.cmd == "keydown" || l.cmd == "keyup") {
       int code = keyCodeFromName(l.args);
       if (code < 0) {
-        std::fprintf(stderr, "velt: input line %d: unknown key \"%s\"\n", l.order, l.args.c_str());
+        std::fprintf(stderr, "velt: input line %d: unknown key \"%s\"\n", l.order, printable(l.args).c_str());
         return;
       }
       input.keys[code] = l.cmd == "keyup" ? 0 : 0x80;
@@ -171,7 +195,9 @@ class HeadlessBackend : public Backend {
     }
   }
 
-  std::vector<Line> lines_;
+  std::vector<Line> lines_;    // input lines, in frame order
+  std::vector<Line> outputs_;  // "shot" and "dump", in frame order
+  size_t nextLine_ = 0, nextOutput_ = 0;
   std::vector<int> releaseKeys_;
   int releaseButtons_ = 0;
   int frame_ = 0;

@@ -1,18 +1,30 @@
 // The sdl backend: a real window with our own menu strip, the wall clock, SDL events.
 //
-// The game screen is the back buffer, streamed into one texture each present and scaled to
-// the window with letterboxing. SDL has no native menu bar, so the strip is drawn here: a row
-// of top-level items above the game screen (mouse y is negative over it) with drop-downs.
+// The game screen is the back buffer, streamed into one texture when it changed and scaled
+// to the window with letterboxing (at the drawable's pixels on HiDPI screens). A frame equal
+// to the one on screen is not uploaded or presented: a player waiting for a click costs
+// almost nothing. SDL has no native menu bar, so the strip is drawn here: a row of top-level
+// items above the game screen (mouse y is negative over it) with drop-downs, redrawn only
+// when it changes. Alt+Enter and F11 ask the engine for full screen, F12 takes a screenshot;
+// game controllers come through Gamepads. A windowed run can read an input file too, whose
+// lines become SDL events (tests of the real window).
 #include <SDL.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
+#include "kit/desktop.h"
 #include "kit/encoding.h"
+#include "kit/gamepad_sdl.h"
 #include "kit/kit_local.h"
+#include "kit/log.h"
 
 namespace velt::kit {
 namespace {
@@ -77,8 +89,13 @@ class StripFont {
       face_ = nullptr;
       return false;
     }
-    FT_Set_Pixel_Sizes(face_, 0, 14);
+    FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(px_));
     return true;
+  }
+  void setPixelSize(int px) {
+    if (px == px_) return;
+    px_ = px;
+    if (face_) FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(px_));
   }
   // Draws UTF-8 text with its baseline at y into the surface; returns the advance width.
   int draw(Surface* dst, int x, int y, const std::string& utf8, uint32_t colour) {
@@ -140,7 +157,14 @@ class StripFont {
   }
   FT_Library lib_ = nullptr;
   FT_Face face_ = nullptr;
+  int px_ = 14;
   bool tried_ = false;
+};
+
+// One line of a windowed run's input file.
+struct InputLine {
+  int frame;
+  std::string cmd, args;
 };
 
 class SdlBackend : public Backend {
@@ -149,15 +173,27 @@ class SdlBackend : public Backend {
 
   int init() override {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      std::fprintf(stderr, "velt: cannot start the display: %s\n", SDL_GetError());
+      logLine(kLogError, std::string("no usable display (") + SDL_GetError() +
+                             "): start velt inside a desktop session (DISPLAY or WAYLAND_DISPLAY set), or use "
+                             "--headless for checks");
       return -1;
     }
+    // SDL falls back to drivers that show nothing; a player nobody can see would run for ever.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+      logLine(kLogError, std::string("no usable display: SDL chose its invisible \"") + driver +
+                             "\" video driver: start velt inside a desktop session (DISPLAY or WAYLAND_DISPLAY set, "
+                             "SDL_VIDEODRIVER unset), or use --headless for checks");
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      return -1;
+    }
+    logLine(kLogInfo, std::string("display: SDL video driver ") + (driver ? driver : "?"));
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     gameW_ = screenWidth();
     gameH_ = screenHeight();
     int w = static_cast<int>(std::lround(gameW_ * scale_));
     int h = static_cast<int>(std::lround(gameH_ * scale_));
-    Uint32 flags = SDL_WINDOW_SHOWN | (resizable_ ? SDL_WINDOW_RESIZABLE : 0);
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | (resizable_ ? SDL_WINDOW_RESIZABLE : 0);
     window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h + kStrip, flags);
     if (!window_) {
       std::fprintf(stderr, "velt: cannot open the window: %s\n", SDL_GetError());
@@ -172,10 +208,22 @@ class SdlBackend : public Backend {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, gameW_, gameH_);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     lastPresent_ = SDL_GetTicks64();
-    return texture_ ? 0 : -1;
+    if (!texture_) return -1;
+    if (options().integerScale) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    gamepads_.moveTo = [this](int x, int y) { pointerTo(x, y); };
+    gamepads_.where = [](int& x, int& y) { x = input.mouseX, y = input.mouseY; };
+    gamepads_.size = [this](int& w, int& h) { w = gameW_, h = gameH_; };
+    gamepads_.start();
+    loadInput();
+    awaitFocus();
+    applyInput(0);
+    return 0;
   }
 
   void shutdown() override {
+    gamepads_.closeAll();
+    for (SDL_Joystick* j : virtualPads_) SDL_JoystickClose(j);
+    virtualPads_.clear();
     if (stripTex_) SDL_DestroyTexture(stripTex_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -189,21 +237,25 @@ class SdlBackend : public Backend {
   int processMessages() override {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      if (gamepads_.handle(e)) continue;
       switch (e.type) {
         case SDL_QUIT: quit_ = true; break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+          if (e.type == SDL_KEYDOWN && displayKey(e.key)) break;
           if (!e.key.repeat) keyEvent(directInputCode(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
           break;
         }
         case SDL_MOUSEMOTION: mouseTo(e.motion.x, e.motion.y); break;
-        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONDOWN: {
           mouseTo(e.button.x, e.button.y);
-          if (stripClick(e.button.x, e.button.y, e.button.button)) break;
+          const double r = pixelRatio();
+          if (stripClick(static_cast<int>(e.button.x * r), static_cast<int>(e.button.y * r), e.button.button)) break;
           buttonEvent(buttonBit(e.button.button), true);
           break;
+        }
         case SDL_MOUSEBUTTONUP: buttonEvent(buttonBit(e.button.button), false); break;
-        case SDL_MOUSEWHEEL: input.wheel += e.wheel.y; break;
+        case SDL_MOUSEWHEEL: input.wheel = std::clamp(input.wheel + std::clamp(e.wheel.y, -kMaxWheel, kMaxWheel), -kMaxWheel, kMaxWheel); break;
         case SDL_DROPFILE:
           if (e.drop.file) {
             input.dropped.push_back(e.drop.file);
@@ -214,23 +266,54 @@ class SdlBackend : public Backend {
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) input.active = true;
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.active = false;
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && windowed_ && !maximised_) userResized();
+          stale_ = true;  // exposed, resized, restored...: draw the frame again
           break;
         default: break;
       }
     }
+    gamepads_.tick(SDL_GetTicks64());
+    if (options().frames >= 0 && frame_ >= options().frames) return -1;
     return quit_ ? -1 : 0;
   }
 
   void present() override {
     Surface* bb = surface(kBackBuffer);
     if (!renderer_ || !bb) return;
+    runOutput(frame_);
+    if (screenshot_) {
+      screenshot_ = false;
+      std::string why;
+      std::string path = saveScreenshot(*bb, title_, options().screenshotDir, &why);
+      if (path.empty())
+        logLine(kLogError, why);
+      else
+        logLine(kLogInfo, "screenshot: " + path);
+    }
+    int ww, wh;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    int strip = stripShown() ? stripHeight() : 0;
+    const std::string stripKey = strip ? stripState(ww) : "";
+    const bool same = !stale_ && ww == lastW_ && wh == lastH_ && stripKey == lastStrip_ &&
+                      shown_.size() == bb->pixels.size() &&
+                      std::memcmp(shown_.data(), bb->pixels.data(), shown_.size() * 4) == 0;
+    if (same) {
+      // Nothing changed on screen: no upload, no present; wait out the period, waking early
+      // for input.
+      uint64_t next = lastPresent_ + 16, now = SDL_GetTicks64();
+      if (now < next) SDL_WaitEventTimeout(nullptr, static_cast<int>(next - now));
+      lastPresent_ = std::max(next, now);
+      nextFrame();
+      return;
+    }
+    stale_ = false;
+    lastW_ = ww;
+    lastH_ = wh;
+    shown_ = bb->pixels;
     SDL_UpdateTexture(texture_, nullptr, bb->pixels.data(), bb->width * 4);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    int ww, wh;
-    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
-    int strip = stripShown() ? kStrip : 0;
-    if (strip) drawStrip(ww);
+    if (strip && stripKey != lastStrip_) drawStrip(ww);
+    lastStrip_ = stripKey;
     game_ = fitRect(ww, wh - strip, strip);
     SDL_RenderCopy(renderer_, texture_, nullptr, &game_);
     if (strip && stripTex_) SDL_RenderCopy(renderer_, stripTex_, nullptr, &stripRect_);
@@ -242,6 +325,7 @@ class SdlBackend : public Backend {
       if (now < next) SDL_Delay(static_cast<Uint32>(next - now));
     }
     lastPresent_ = SDL_GetTicks64();
+    nextFrame();
   }
 
   int64_t clockMs() override { return static_cast<int64_t>(SDL_GetTicks64()); }
@@ -255,9 +339,16 @@ class SdlBackend : public Backend {
     scale_ = scale > 0 ? scale : 1.0;
     if (window_ && windowed_ && !maximised_) {
       applying_ = true;
+      // A window the window manager maximised ignores a new size (and SDL would believe it):
+      // give it back its normal state first.
+      if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) {
+        SDL_RestoreWindow(window_);
+        SDL_PumpEvents();
+      }
       SDL_SetWindowSize(window_, static_cast<int>(std::lround(gameW_ * scale_)),
                         static_cast<int>(std::lround(gameH_ * scale_)) + (stripShown() ? kStrip : 0));
       applying_ = false;
+      stale_ = true;
     }
   }
   double windowScale() override { return scale_; }
@@ -266,8 +357,13 @@ class SdlBackend : public Backend {
     if (window_) SDL_SetWindowResizable(window_, allowed ? SDL_TRUE : SDL_FALSE);
   }
   void setWindowedMode(bool windowed) override {
+    if (windowed == windowed_) return;
     windowed_ = windowed;
-    if (window_) SDL_SetWindowFullscreen(window_, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    stale_ = true;
+    if (!window_) return;
+    applying_ = true;
+    SDL_SetWindowFullscreen(window_, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    applying_ = false;
   }
   void setMaximised(bool maximised) override {
     if (maximised == maximised_) return;
@@ -296,7 +392,8 @@ class SdlBackend : public Backend {
     }
     applying_ = false;
   }
-  void messageBox(const std::string& text, const std::string& title) override {
+  void messageBox(const std::string& textIn, const std::string& title) override {
+    const std::string text = localTextUtf8(textIn);
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.empty() ? "velt" : title.c_str(), text.c_str(),
                                  window_) != 0)
       std::fprintf(stderr, "velt: %s\n", text.c_str());
@@ -322,6 +419,22 @@ class SdlBackend : public Backend {
   }
 
  private:
+  // Keys held while the player starts (Shift leaves full screen) reach SDL only once the new
+  // window has the keyboard: SDL then reads the keys already down. Wait a moment for that.
+  void awaitFocus() {
+    const uint64_t until = SDL_GetTicks64() + 300;
+    while (SDL_GetTicks64() < until) {
+      processMessages();
+      if (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) break;
+      SDL_Delay(5);
+    }
+    processMessages();
+    // Modifier state as SDL knows it, in case the keys came before any event of ours.
+    const SDL_Keymod mod = SDL_GetModState();
+    if (mod & KMOD_LSHIFT) keyEvent(directInputCode(SDL_SCANCODE_LSHIFT), true);
+    if (mod & KMOD_RSHIFT) keyEvent(directInputCode(SDL_SCANCODE_RSHIFT), true);
+  }
+
   // Our own window icon: a white "V" on deep blue.
   void setIcon() {
     constexpr int kSize = 32;
@@ -343,22 +456,64 @@ class SdlBackend : public Backend {
   static int buttonBit(int b) { return b == SDL_BUTTON_LEFT ? 1 : b == SDL_BUTTON_RIGHT ? 2 : b == SDL_BUTTON_MIDDLE ? 4 : 0; }
   bool stripShown() const { return windowed_ && !menu.empty(); }
 
+  // Drawable pixels per window unit (2 on a HiDPI screen, 1 elsewhere).
+  double pixelRatio() const {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    return ww > 0 && dw > 0 ? static_cast<double>(dw) / ww : 1.0;
+  }
+  int stripHeight() const { return static_cast<int>(std::lround(kStrip * pixelRatio())); }
+
+  // Alt+Enter and F11 switch full screen (through the engine's screen-mode routine), F12
+  // takes a screenshot of the next presented frame.
+  bool displayKey(const SDL_KeyboardEvent& k) {
+    const SDL_Scancode sc = k.keysym.scancode;
+    if (k.repeat) return sc == SDL_SCANCODE_F11 || sc == SDL_SCANCODE_F12 ||
+                         ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (k.keysym.mod & KMOD_ALT));
+    if (sc == SDL_SCANCODE_F11 || ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (k.keysym.mod & KMOD_ALT))) {
+      requestFullScreenToggle();
+      return true;
+    }
+    if (sc == SDL_SCANCODE_F12) {
+      screenshot_ = true;
+      return true;
+    }
+    return false;
+  }
+
   SDL_Rect fitRect(int w, int h, int top) const {
-    // Keep the game's aspect; the rest of the window is black.
+    // Keep the game's aspect; the rest of the window is black. With integer scaling, the
+    // largest whole multiple that fits, when at least one does.
     double s = std::min(static_cast<double>(w) / gameW_, static_cast<double>(h) / gameH_);
+    if (options().integerScale && s >= 1.0) s = std::floor(s);
     int rw = static_cast<int>(std::lround(gameW_ * s)), rh = static_cast<int>(std::lround(gameH_ * s));
     return SDL_Rect{(w - rw) / 2, top + (h - rh) / 2, rw, rh};
   }
 
   void warpMouse(int x, int y) override {
     if (!window_ || game_.w <= 0 || game_.h <= 0) return;
-    const int wx = game_.x + static_cast<int>(std::lround((x + 0.5) * game_.w / gameW_));
-    const int wy = game_.y + static_cast<int>(std::lround((y + 0.5) * game_.h / gameH_));
+    const double r = pixelRatio();
+    const int wx = static_cast<int>(std::lround((game_.x + (x + 0.5) * game_.w / gameW_) / r));
+    const int wy = static_cast<int>(std::lround((game_.y + (y + 0.5) * game_.h / gameH_) / r));
     SDL_WarpMouseInWindow(window_, wx, wy);
   }
 
-  void mouseTo(int wx, int wy) {
-    int strip = stripShown() ? kStrip : 0;
+  // The gamepad's pointer: game pixels, with the system pointer following it.
+  void pointerTo(int x, int y) {
+    input.mouseX = x;
+    input.mouseY = y;
+    if (game_.w <= 0 || game_.h <= 0 || !window_) return;
+    const double r = pixelRatio();
+    SDL_WarpMouseInWindow(window_, static_cast<int>((game_.x + (x + 0.5) * game_.w / gameW_) / r),
+                          static_cast<int>((game_.y + (y + 0.5) * game_.h / gameH_) / r));
+  }
+
+  void mouseTo(int wxIn, int wyIn) {
+    // Window units to drawable pixels, where the strip and the game picture are laid out.
+    const double r = pixelRatio();
+    const int wx = static_cast<int>(wxIn * r), wy = static_cast<int>(wyIn * r);
+    int strip = stripShown() ? stripHeight() : 0;
     if (wy < strip) {
       input.mouseY = wy - strip;  // negative over the strip
       input.mouseX = wx;
@@ -382,13 +537,14 @@ class SdlBackend : public Backend {
   // Top-level item positions along the strip.
   std::vector<std::pair<int, int>> layout() {
     std::vector<std::pair<int, int>> pos;
+    font_.setPixelSize(static_cast<int>(std::lround(14 * pixelRatio())));
     int x = 4;
     for (const auto& m : menu) {
       if (!m.parent.empty()) {
         pos.emplace_back(-1, -1);
         continue;
       }
-      int w = font_.draw(nullptr, 0, 0, toUtf8(m.label), 0) + 2 * kItemPad;
+      int w = font_.draw(nullptr, 0, 0, localTextUtf8(toUtf8(m.label)), 0) + 2 * static_cast<int>(kItemPad * pixelRatio());
       pos.emplace_back(x, w);
       x += w;
     }
@@ -403,23 +559,24 @@ class SdlBackend : public Backend {
 
   // A click on the strip or an open drop-down; true when the strip took it.
   bool stripClick(int wx, int wy, int button) {
-    int strip = stripShown() ? kStrip : 0;
+    int strip = stripShown() ? stripHeight() : 0;
+    const int row = strip, dropW = static_cast<int>(180 * pixelRatio());
     auto pos = layout();
     if (!open_.empty()) {
       // Drop-down rows lie under their parent, kStrip high each.
       int px = 0;
       for (size_t i = 0; i < menu.size(); ++i)
         if (menu[i].label == open_) px = pos[i].first;
-      int row = 0;
+      int n = 0;
       for (auto& c : menu) {
         if (c.parent != open_) continue;
-        int y0 = strip + row * kStrip;
-        if (wx >= px && wx < px + 180 && wy >= y0 && wy < y0 + kStrip) {
+        int y0 = strip + n * row;
+        if (wx >= px && wx < px + dropW && wy >= y0 && wy < y0 + row) {
           if (c.enabled) c.chosen = true;
           open_.clear();
           return true;
         }
-        ++row;
+        ++n;
       }
       open_.clear();
       if (wy >= strip) return true;  // a click outside closes the drop-down only
@@ -437,8 +594,22 @@ class SdlBackend : public Backend {
     return true;
   }
 
+  // Everything the strip's picture depends on; the picture is redrawn when this changes.
+  std::string stripState(int width) {
+    std::string key = std::to_string(width) + "/" + std::to_string(stripHeight()) + "/" + open_ + "/";
+    auto pos = layout();
+    for (size_t i = 0; i < menu.size(); ++i) {
+      const MenuItem& m = menu[i];
+      const bool hot = pos[i].first >= 0 && hotX_ >= pos[i].first && hotX_ < pos[i].first + pos[i].second;
+      key += m.label + (m.enabled ? "+" : "-") + (hot ? "*" : "") + "\n";
+    }
+    return key;
+  }
+
   void drawStrip(int width) {
     auto pos = layout();
+    const int kStrip = stripHeight(), kItemPad = static_cast<int>(std::lround(12 * pixelRatio()));
+    const int dropW = static_cast<int>(180 * pixelRatio()), base = kStrip * 17 / 24;
     int rows = 0;
     for (const auto& c : menu) rows += !open_.empty() && c.parent == open_;
     int h = kStrip * (1 + rows);
@@ -457,15 +628,15 @@ class SdlBackend : public Backend {
           for (int x = pos[i].first; x < std::min(width, pos[i].first + pos[i].second); ++x) s.row(y)[x] = kStripHot;
       }
       if (m.label == open_) px = pos[i].first;
-      font_.draw(&s, pos[i].first + kItemPad, 17, toUtf8(m.label), m.enabled ? kStripFg : kStripGrey);
+      font_.draw(&s, pos[i].first + kItemPad, base, localTextUtf8(toUtf8(m.label)), m.enabled ? kStripFg : kStripGrey);
     }
     int row = 0;
     for (const auto& c : menu) {
       if (open_.empty() || c.parent != open_) continue;
       int y0 = kStrip * (1 + row);
       for (int y = y0; y < y0 + kStrip; ++y)
-        for (int x = px; x < std::min(width, px + 180); ++x) s.row(y)[x] = kStripBg;
-      font_.draw(&s, px + kItemPad, y0 + 17, toUtf8(c.label), c.enabled ? kStripFg : kStripGrey);
+        for (int x = px; x < std::min(width, px + dropW); ++x) s.row(y)[x] = kStripBg;
+      font_.draw(&s, px + kItemPad, y0 + base, localTextUtf8(toUtf8(c.label)), c.enabled ? kStripFg : kStripGrey);
       ++row;
     }
     if (stripTex_) SDL_DestroyTexture(stripTex_);
@@ -475,6 +646,146 @@ class SdlBackend : public Backend {
     SDL_UpdateTexture(stripTex_, nullptr, s.pixels.data(), width * 4);
     stripRect_ = SDL_Rect{0, 0, width, h};
   }
+
+  // ---- a windowed run's input file: lines "FRAME COMMAND ARGS" turned into SDL events ----
+
+  void loadInput() {
+    const std::string& file = options().inputFile;
+    if (file.empty()) return;
+    std::ifstream in(fromLaunchDir(file));
+    if (!in) {
+      logLine(kLogError, file + ": cannot read the input file");
+      return;
+    }
+    std::string raw;
+    while (std::getline(in, raw)) {
+      if (size_t hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+      std::istringstream ls(raw);
+      InputLine l;
+      if (!(ls >> l.frame >> l.cmd)) continue;
+      std::getline(ls, l.args);
+      size_t b = l.args.find_first_not_of(" \t");
+      l.args = b == std::string::npos ? "" : l.args.substr(b, l.args.find_last_not_of(" \t\r") - b + 1);
+      lines_.push_back(l);
+    }
+  }
+
+  void nextFrame() {
+    ++frame_;
+    applyInput(frame_);
+  }
+
+  static bool isOutput(const std::string& cmd) { return cmd == "shot" || cmd == "dump" || cmd == "geometry"; }
+
+  void runOutput(int f) {
+    for (const InputLine& l : lines_) {
+      if (l.frame != f || !isOutput(l.cmd)) continue;
+      const std::string path = fromLaunchDir(l.args);
+      if (l.cmd == "shot") {
+        if (Surface* bb = surface(kBackBuffer); !bb || !savePng(path, *bb))
+          logLine(kLogError, "cannot write the frame to " + l.args);
+      } else if (l.cmd == "geometry") {
+        int ww, wh, dw, dh;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+        const Uint32 fl = SDL_GetWindowFlags(window_);
+        std::ofstream(path) << "window " << ww << " " << wh << "\ndrawable " << dw << " " << dh << "\ngame "
+                            << game_.x << " " << game_.y << " " << game_.w << " " << game_.h << "\nfullscreen "
+                            << ((fl & SDL_WINDOW_FULLSCREEN) != 0) << "\nstrip " << (stripShown() ? 1 : 0)
+                            << "\ncontrollers " << gamepads_.count() << "\npointer " << input.mouseX << " "
+                            << input.mouseY << "\n";
+      } else if (headlessHandler) {
+        headlessHandler(l.cmd, path);
+      }
+    }
+  }
+
+  void pushKey(const std::string& spec, bool down) {
+    // "F11", "Return", "Alt+Return", "Left Shift": modifiers before the last '+'.
+    const size_t plus = spec.rfind('+');
+    const std::string name = plus == std::string::npos ? spec : spec.substr(plus + 1);
+    const std::string mods = plus == std::string::npos ? "" : spec.substr(0, plus);
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(window_);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = SDL_GetScancodeFromName(name.c_str());
+    e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+    if (mods.find("Alt") != std::string::npos) e.key.keysym.mod |= KMOD_LALT;
+    if (mods.find("Ctrl") != std::string::npos) e.key.keysym.mod |= KMOD_LCTRL;
+    if (mods.find("Shift") != std::string::npos) e.key.keysym.mod |= KMOD_LSHIFT;
+    if (e.key.keysym.scancode == SDL_SCANCODE_UNKNOWN) {
+      logLine(kLogError, "input: unknown key \"" + spec + "\"");
+      return;
+    }
+    SDL_PushEvent(&e);
+  }
+
+  void padLine(const std::string& args) {
+    std::istringstream a(args);
+    std::string what, name;
+    a >> what >> name;
+    if (what == "attach") {
+      SDL_VirtualJoystickDesc d{};
+      d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+      d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+      d.naxes = SDL_CONTROLLER_AXIS_MAX;
+      d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+      d.name = "velt virtual pad";
+      const int index = SDL_JoystickAttachVirtualEx(&d);
+      if (SDL_Joystick* j = index >= 0 ? SDL_JoystickOpen(index) : nullptr)
+        virtualPads_.push_back(j);
+      else
+        logLine(kLogError, std::string("input: no virtual game controller: ") + SDL_GetError());
+      return;
+    }
+    if (virtualPads_.empty()) return;
+    SDL_Joystick* j = virtualPads_.back();
+    if (what == "detach") {
+      const SDL_JoystickID id = SDL_JoystickInstanceID(j);
+      SDL_JoystickClose(j);
+      virtualPads_.pop_back();
+      for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    } else if (what == "down" || what == "up") {
+      SDL_JoystickSetVirtualButton(j, SDL_GameControllerGetButtonFromString(name.c_str()), what == "down");
+    } else if (what == "axis") {
+      int v = 0;
+      a >> v;
+      SDL_JoystickSetVirtualAxis(j, SDL_GameControllerGetAxisFromString(name.c_str()), static_cast<Sint16>(v));
+    }
+  }
+
+  void applyInput(int f) {
+    for (const std::string& k : releaseKeys_) pushKey(k, false);
+    releaseKeys_.clear();
+    for (const InputLine& l : lines_) {
+      if (l.frame != f || isOutput(l.cmd)) continue;
+      if (l.cmd == "key") {
+        pushKey(l.args, true);
+        releaseKeys_.push_back(l.args);
+      } else if (l.cmd == "pad") {
+        padLine(l.args);
+      } else if (l.cmd == "quit") {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+      } else if (headlessHandler) {
+        headlessHandler(l.cmd, l.args);
+      }
+    }
+  }
+
+  std::vector<InputLine> lines_;
+  std::vector<std::string> releaseKeys_;
+  std::vector<SDL_Joystick*> virtualPads_;
+  int frame_ = 0;
+  Gamepads gamepads_;
+  std::vector<uint32_t> shown_;  // the frame on screen
+  std::string lastStrip_;
+  int lastW_ = 0, lastH_ = 0;
+  bool stale_ = true;
+  bool screenshot_ = false;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

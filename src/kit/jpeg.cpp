@@ -27,6 +27,23 @@ void onJpegError(j_common_ptr cinfo) {
 
 void quietJpegMessage(j_common_ptr) {}
 
+// What libjpeg may allocate for one picture: the largest accepted picture's coefficients
+// (16M pixels x 3 components x 2 bytes for a progressive file) with room to spare. Past it
+// the library stops with an error instead of asking for more.
+constexpr long kMaxJpegMemory = long{160} << 20;
+// Scans in one file. Real progressive files have about ten; each scan is a pass over the
+// whole picture, so a tiny file of thousands of scans would cost minutes.
+constexpr int kMaxJpegScans = 100;
+
+void checkScans(j_common_ptr common) {
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  if (cinfo->is_decompressor && cinfo->input_scan_number > kMaxJpegScans) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxJpegScans);
+    std::longjmp(err->jump, 1);
+  }
+}
+
 // Everything that lives across setjmp is plain data, so the jump skips no destructor.
 bool decodeJpegInto(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int& width,
                     int& height, char* why) {
@@ -42,6 +59,10 @@ bool decodeJpegInto(const uint8_t* data, size_t size, std::vector<uint32_t>& pix
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kMaxJpegMemory;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = checkScans;
+  cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
@@ -49,10 +70,17 @@ bool decodeJpegInto(const uint8_t* data, size_t size, std::vector<uint32_t>& pix
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  // The size comes from the header: check it before the library allocates or decodes
+  // anything for it (a progressive file is read whole by jpeg_start_decompress).
+  if (!pictureSizeAllowed(cinfo.image_width, cinfo.image_height)) {
+    std::snprintf(why, JMSG_LENGTH_MAX, "picture size %ux%u is out of range", cinfo.image_width,
+                  cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   cinfo.out_color_space = JCS_EXT_BGRA;  // the fourth byte comes out as 0xFF
   jpeg_start_decompress(&cinfo);
-  if (cinfo.output_width == 0 || cinfo.output_height == 0 ||
-      cinfo.output_width > unsigned(kMaxSurfaceSide) || cinfo.output_height > unsigned(kMaxSurfaceSide)) {
+  if (!pictureSizeAllowed(cinfo.output_width, cinfo.output_height)) {
     std::snprintf(why, JMSG_LENGTH_MAX, "picture size %ux%u is out of range", cinfo.output_width,
                   cinfo.output_height);
     jpeg_destroy_decompress(&cinfo);
@@ -142,9 +170,8 @@ bool decodePngPixels(const uint8_t* data, size_t size, std::vector<uint32_t>& pi
     why = std::string("not a PNG picture we can read: ") + image.message;
     return false;
   }
-  if (image.width == 0 || image.height == 0 || image.width > unsigned(kMaxSurfaceSide) ||
-      image.height > unsigned(kMaxSurfaceSide)) {
-    why = "picture size out of range";
+  if (!pictureSizeAllowed(image.width, image.height)) {
+    why = "picture size " + std::to_string(image.width) + "x" + std::to_string(image.height) + " is out of range";
     png_image_free(&image);
     return false;
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "kit/encoding.h"
+#include "kit/font.h"
 #include "kit/kit_local.h"
 
 namespace velt::kit {
@@ -30,6 +31,7 @@ void configure(const Options& options) {
   input = InputState{};
   menu.clear();
   headlessHandler = nullptr;
+  resetRegistryCache();
 }
 
 const Options& options() { return opts; }
@@ -44,6 +46,7 @@ int init() { return backend().init(); }
 void shutdown() {
   if (current) current->shutdown();
   soundShutdown();
+  closeAllFonts();
   FcFini();  // fontconfig's caches, so leak checks see a clean exit
 }
 int processMessages() { return backend().processMessages(); }
@@ -86,44 +89,7 @@ void messageBox(const std::string& text, const std::string& title) {
 
 int randomInt(int n) { return n > 0 ? std::rand() % n : 0; }
 
-std::vector<FontInfo> installedFonts() {
-  std::vector<FontInfo> out;
-  if (!FcInit()) return out;
-  FcPattern* pat = FcPatternCreate();
-  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_LANG, nullptr);
-  FcFontSet* fs = FcFontList(nullptr, pat, os);
-  if (fs) {
-    for (int i = 0; i < fs->nfont; ++i) {
-      FcChar8* family = nullptr;
-      if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
-      FcLangSet* langs = nullptr;
-      bool japanese = FcPatternGetLangSet(fs->fonts[i], FC_LANG, 0, &langs) == FcResultMatch &&
-                      FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
-      std::string name;
-      if (!utf8ToCp932(reinterpret_cast<const char*>(family), name)) continue;
-      bool dup = false;
-      for (const auto& f : out) dup = dup || f.name == name;
-      if (!dup) out.push_back({name, japanese ? 128 : 1});
-    }
-    FcFontSetDestroy(fs);
-  }
-  FcObjectSetDestroy(os);
-  FcPatternDestroy(pat);
-  return out;
-}
-
-// ---- Sound and movies come with their own work; until then nothing plays. ----
-bool soundInit() { return false; }
-void soundShutdown() {}
-int loadSoundFile(const std::string&) { return -1; }
-int loadSoundMemory(const std::vector<uint8_t>&) { return -1; }
-void playSound(int, bool) {}
-void stopSound(int) {}
-bool soundPlaying(int) { return false; }
-void setSoundVolume(int, int) {}
-void setSoundLoopPos(int, int) {}
-void deleteSound(int) {}
-
+// ---- Movies come with their own work; until then nothing plays. ----
 int openMovie(const std::string&) { return -1; }
 int playMovie(int, bool, int) { return -1; }
 void pauseMovie(int) {}

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/audio.h"
+
 namespace velt::kit {
 
 // ---------------------------------------------------------------------------------------
@@ -36,6 +38,14 @@ constexpr int kBackBuffer = 0;
 
 // Largest side we agree to allocate; anything bigger is a corrupt size, not a picture.
 constexpr int kMaxSurfaceSide = 16384;
+// Largest picture, in pixels, that any decoder or surface accepts: 16M pixels (64 MiB of
+// 32-bit pixels, 4096 x 4096 or a 1280-pixel-wide scroll 13,000 pixels long). The games'
+// pictures are screen-sized; a header that asks for more is a bomb, and refusing it from
+// the header keeps a few hundred hostile bytes from costing gigabytes.
+constexpr int64_t kMaxPicturePixels = int64_t{1} << 24;
+// Is width x height a picture size we decode? (Both sides 1..kMaxSurfaceSide, and the
+// product within kMaxPicturePixels.)
+bool pictureSizeAllowed(int64_t width, int64_t height);
 
 int createImage(int width, int height);        // pixel image, all 0 (transparent black); -1 on bad size
 int makeDrawable(int image);                    // drawable holding a copy of a pixel image
@@ -137,6 +147,8 @@ struct Options {
   int displayHeight = 1040;  //   (the sdl backend reads the real ones unless --display)
   int displayHz = 60;
   bool displaySet = false;
+  bool integerScale = false;  // window: whole multiples of the game size when one fits
+  std::string screenshotDir;  // F12 pictures; empty: $XDG_PICTURES_DIR/velt
 };
 
 void configure(const Options& options);  // before anything else
@@ -219,19 +231,30 @@ int headlessFrame();
 void messageBox(const std::string& text, const std::string& title = "");
 
 // The registry as an INI file "registry.ini" in the settings folder: one section per key
-// path and section, "[Software\Key\Section]".
+// path and section, "[Software\Key\Section]". The file is read once and read again only
+// when it changes on disk. A file that exists but cannot be read is never overwritten: its
+// values read as their defaults and writes fail. Writes return false with a reason.
 std::string regReadString(const std::string& key, const std::string& section,
                           const std::string& name, const std::string& def);
 int regReadInt(const std::string& key, const std::string& section, const std::string& name, int def);
-void regWriteString(const std::string& key, const std::string& section, const std::string& name,
-                    const std::string& value);
-void regWriteInt(const std::string& key, const std::string& section, const std::string& name,
-                 int value);
+bool regWriteString(const std::string& key, const std::string& section, const std::string& name,
+                    const std::string& value, std::string* why = nullptr);
+bool regWriteInt(const std::string& key, const std::string& section, const std::string& name, int value,
+                 std::string* why = nullptr);
+// "" when the settings file is usable, else why it is not (it then stays untouched).
+std::string registryProblem();
+std::string registryPath();
+// How often the file was parsed since configure (tests).
+int registryLoads();
 std::string settingsDir();
 
-// Single instance: an advisory lock on a file in the runtime folder named after `name`.
-// -> false when another process holds it.
-bool acquireInstanceLock(const std::string& name);
+// Single instance: an advisory lock in the user's runtime folder ($XDG_RUNTIME_DIR/velt,
+// else /tmp/velt-UID), one per `name` and game folder (by its real path), so different
+// games run side by side. The folder must be the user's own and writable by nobody else.
+// -> false with a reason when another player holds the lock or the folder is refused;
+// `busy` tells which.
+bool acquireInstanceLock(const std::string& name, const std::string& gameDir, std::string* why = nullptr,
+                         bool* busy = nullptr);
 void releaseInstanceLock();
 
 std::string tempDir();  // the system's temporary folder, ending in '/'
@@ -245,35 +268,71 @@ bool isDirectory(const std::string& path);
 bool makeDirectory(const std::string& path);  // with its parents
 bool isWritableDirectory(const std::string& path);
 bool isOpticalMedia(const std::string& path);  // on an iso9660 or udf file system
-bool readFile(const std::string& path, std::vector<uint8_t>& out);
-bool writeFile(const std::string& path, const void* data, size_t size);  // atomically
-// Saves and other files a player must never lose: written to a fresh file beside the target
-// (created exclusively, never through a link), flushed to disk, renamed over the target, and
-// the folder flushed. On failure the old file stays as it was; `why` says what went wrong.
-bool writeFileWhole(const std::string& path, const void* data, size_t size, std::string* why = nullptr);
-bool fileExists(const std::string& path);  // a regular file
+
+// Reading outside files. Only regular files are opened (a FIFO, device or folder in place of
+// a data file would hang the player or feed it without end), and every read is bounded.
+// Reasons are plain text naming no path; callers put the file name in front.
+constexpr size_t kMaxReadFile = size_t{256} << 20;  // whole-file reads: no data file of ours is larger
+// The whole file, refused when larger than `limit`.
+bool readFile(const std::string& path, std::vector<uint8_t>& out, std::string* why = nullptr,
+              size_t limit = kMaxReadFile);
+// At most the first `count` bytes (fewer when the file is shorter).
+bool readFileHead(const std::string& path, std::vector<uint8_t>& out, size_t count, std::string* why = nullptr);
+
+// A regular file opened for reading at given offsets.
+class InFile {
+ public:
+  InFile() = default;
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+  ~InFile() { close(); }
+  bool open(const std::string& path, std::string* why = nullptr);
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+  uint64_t size() const { return size_; }
+  // Exactly n bytes at `offset`; false (with a reason) on a short read or an error.
+  bool readAt(uint64_t offset, void* data, size_t n, std::string* why = nullptr);
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+// Writing files whole or not at all. The data goes to a new file with a short random name
+// in the target's folder (created exclusively, never through a link planted there), is
+// flushed to disk and renamed over the target, and the folder is flushed too. On any
+// failure the old file stays as it was and the reason is given.
+class OutFile {
+ public:
+  OutFile() = default;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  ~OutFile() { discard(); }
+  bool open(const std::string& path, std::string* why = nullptr);
+  bool write(const void* data, size_t n);  // errors are kept for commit
+  bool commit(std::string* why = nullptr);
+  void discard();  // drops the temporary file; the target is untouched
+
+ private:
+  int fd_ = -1;
+  std::string target_, temp_;
+  std::string error_;
+};
+bool writeFile(const std::string& path, const void* data, size_t size, std::string* why = nullptr);
+bool fileExists(const std::string& path);                          // a regular file
 bool renameFile(const std::string& from, const std::string& to);  // reaches the disk
 bool removeFile(const std::string& path);  // true when it is gone (or never was)
 
 // PNG in and out (tests, tools, headless shots).
-bool savePng(const std::string& path, const Surface& s, int x = 0, int y = 0, int w = -1, int h = -1);
+bool savePng(const std::string& path, const Surface& s, int x = 0, int y = 0, int w = -1, int h = -1,
+             std::string* why = nullptr);
 int loadPng(const std::string& path);  // pixel image, or -1
 
 // ---------------------------------------------------------------------------------------
 // Later subsystems' services. Shaped now, filled by their own work.
 // ---------------------------------------------------------------------------------------
 
-// Sound (own mixer on one device).
-bool soundInit();
-void soundShutdown();
-int loadSoundFile(const std::string& path);
-int loadSoundMemory(const std::vector<uint8_t>& data);
-void playSound(int handle, bool loop);
-void stopSound(int handle);
-bool soundPlaying(int handle);
-void setSoundVolume(int handle, int volume);  // 0..255
-void setSoundLoopPos(int handle, int ms);
-void deleteSound(int handle);
+// Sound: kit/audio.h (included above).
 
 // Movies: decoded into a drawable that is updated each frame.
 int openMovie(const std::string& path);

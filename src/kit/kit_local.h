@@ -64,6 +64,9 @@ struct InputState {
   int unseenButtons = 0;
   int deferredButtons = 0;
 };
+// Wheel notches held between two reads, either way: more is nonsense input, and the bound
+// keeps every sum over it within an int.
+constexpr int kMaxWheel = 1 << 20;
 // The window system's key and button events, with short taps kept for one read.
 void keyEvent(int code, bool down);
 void buttonEvent(int bit, bool down);
@@ -82,6 +85,9 @@ extern std::vector<MenuItem> menu;
 // headless input files are taken from there.
 const std::string& launchDir();
 std::string fromLaunchDir(const std::string& path);
+
+// Forgets the parsed settings file (configure: the settings folder may have changed).
+void resetRegistryCache();
 
 // Headless input lines addressed to the engine.
 extern std::function<void(const std::string&, const std::string&)> headlessHandler;

@@ -2,8 +2,6 @@
 #include <png.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "kit/kit_local.h"
 
@@ -11,39 +9,21 @@ namespace velt::kit {
 
 namespace {
 
-// A PNG file larger than this is not one of ours (16384 x 16384 RGBA is 1 GiB raw).
-constexpr std::streamoff kMaxPngFile = std::streamoff{1} << 30;
-
-bool readWhole(const std::string& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxPngFile) return false;
-  out.resize(static_cast<size_t>(size));
-  in.seekg(0);
-  return size == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
-}
-
-// Written beside the target and renamed over it, so a reader never sees half a file.
-bool writeWhole(const std::string& path, const void* data, size_t size) {
-  std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
-}
+// A PNG file larger than this is not one of ours: the biggest picture we accept is 64 MiB of
+// pixels, and PNG never needs much more than the raw size.
+constexpr size_t kMaxPngFile = size_t{96} << 20;
 
 }  // namespace
 
-bool savePng(const std::string& path, const Surface& s, int x, int y, int w, int h) {
+bool savePng(const std::string& path, const Surface& s, int x, int y, int w, int h, std::string* why) {
   // w or h of -1 (or any negative) reaches the surface's edge; the rectangle is clipped.
   int64_t x0 = std::max(x, 0), y0 = std::max(y, 0);
   int64_t x1 = w < 0 ? s.width : std::min<int64_t>(int64_t{x} + w, s.width);
   int64_t y1 = h < 0 ? s.height : std::min<int64_t>(int64_t{y} + h, s.height);
-  if (x0 >= x1 || y0 >= y1) return false;
+  if (x0 >= x1 || y0 >= y1) {
+    if (why) *why = "nothing to write (empty rectangle)";
+    return false;
+  }
 
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -53,23 +33,26 @@ bool savePng(const std::string& path, const Surface& s, int x, int y, int w, int
   const uint32_t* first = s.row(static_cast<int>(y0)) + x0;
   png_alloc_size_t size = 0;
   // The first call measures, the second writes.
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, first, s.width * 4, nullptr)) return false;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, first, s.width * 4, nullptr)) {
+    if (why) *why = std::string("cannot encode the picture: ") + image.message;
+    return false;
+  }
   std::vector<uint8_t> out(size);
   if (!png_image_write_to_memory(&image, out.data(), &size, 0, first, s.width * 4, nullptr)) {
+    if (why) *why = std::string("cannot encode the picture: ") + image.message;
     png_image_free(&image);
     return false;
   }
-  return writeWhole(path, out.data(), size);
+  return writeFile(path, out.data(), size, why);
 }
 
 int loadPng(const std::string& path) {
   std::vector<uint8_t> data;
-  if (!readWhole(path, data) || data.empty()) return -1;
+  if (!readFile(path, data, nullptr, kMaxPngFile) || data.empty()) return -1;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return -1;
-  if (image.width == 0 || image.height == 0 || image.width > static_cast<png_uint_32>(kMaxSurfaceSide) ||
-      image.height > static_cast<png_uint_32>(kMaxSurfaceSide)) {
+  if (!pictureSizeAllowed(image.width, image.height)) {
     png_image_free(&image);
     return -1;
   }

@@ -8,7 +8,7 @@ SurfaceTable surfaces;
 namespace {
 
 int allocate(int width, int height) {
-  if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return -1;
+  if (!pictureSizeAllowed(width, height)) return -1;
   auto s = std::make_unique<Surface>();
   s->width = width;
   s->height = height;
@@ -94,6 +94,12 @@ void runRestoreCallback() {
 }
 
 void setGraphMode(int width, int height) {
+  // The engine checks the game's screen size first; this only keeps a bad one from
+  // allocating without bound.
+  if (!pictureSizeAllowed(width, height)) {
+    width = 640;
+    height = 480;
+  }
   if (surfaces.slots.empty()) surfaces.slots.resize(1);
   auto s = std::make_unique<Surface>();
   s->width = width;

@@ -84,12 +84,33 @@ bool parseArchiveHeader(const uint8_t* data, size_t size, ArchiveHeader& header,
   return true;
 }
 
+bool checkIndexSize(const ArchiveHeader& header, uint64_t fileSize, std::string& why) {
+  if (header.entryCount == 0) return true;
+  if (header.entrySize > kMaxRecordSize) {
+    why = "index record size " + std::to_string(header.entrySize) + " is larger than the " +
+          std::to_string(kMaxRecordSize) + " bytes a record may have";
+    return false;
+  }
+  if (kArchiveHeaderSize + header.indexBytes() > fileSize) {
+    why = "index claims " + std::to_string(header.entryCount) + " records of " +
+          std::to_string(header.entrySize) + " bytes but the file has only " + std::to_string(fileSize) +
+          " bytes";
+    return false;
+  }
+  return true;
+}
+
 bool parseArchiveIndex(const uint8_t* index, size_t size, const ArchiveHeader& header, Family family,
                        std::vector<ArchiveRecord>& records, std::string& why) {
   records.clear();
   if (header.entryCount == 0) return true;
   const int fixed = fixedRecordBytes(family);
   const int entrySize = header.entrySize;
+  if (entrySize > kMaxRecordSize) {
+    why = "index record size " + std::to_string(entrySize) + " is larger than the " +
+          std::to_string(kMaxRecordSize) + " bytes a record may have";
+    return false;
+  }
   if (entrySize < fixed + 1) {
     why = "index record size " + std::to_string(entrySize) + " is too small (at least " +
           std::to_string(fixed + 1) + " bytes)";
@@ -146,7 +167,7 @@ bool layoutArchive(Family family, bool scrambled, std::vector<ArchiveRecord>& re
     longest = std::max(longest, r.name.size());
   }
   const size_t entrySize = size_t(fixed) + std::max<size_t>(kMinNameField, longest + 1);
-  if (entrySize > 0xFFFF) {
+  if (entrySize > size_t(kMaxRecordSize)) {
     why = "entry name too long (" + std::to_string(longest) + " bytes)";
     return false;
   }

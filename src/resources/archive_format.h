@@ -14,6 +14,10 @@ enum Family { kFamilyUnknown = 0, kFamilyAppend, kFamilyScript, kFamilyGraphics,
 enum RecordKind { kKindScript = 0, kKindImage = 1, kKindVoice = 2 };
 
 constexpr size_t kArchiveHeaderSize = 16;
+// Longest index record we read. Our writer needs the fixed fields and the name (file names
+// of at most 255 bytes); anything longer only makes the index big. With at most 65535
+// records that bounds an index at 32 MiB, also for a sparse file that really is 4 GiB.
+constexpr int kMaxRecordSize = 512;
 // Type characters at byte 3. The player tests only those of the append, script, graphics
 // and JPEG families; the music and movie ones are ours, so that the tools can tell them apart.
 char familyType(Family family);
@@ -45,6 +49,10 @@ struct ArchiveRecord {
 
 // -> false with a reason when fewer than 16 bytes are given.
 bool parseArchiveHeader(const uint8_t* data, size_t size, ArchiveHeader& header, std::string& why);
+
+// Checks the header's index against the bound above and against a file of `fileSize`
+// bytes, before anything is allocated for it.
+bool checkIndexSize(const ArchiveHeader& header, uint64_t fileSize, std::string& why);
 
 // Reads the index that follows the header: `size` must hold all entryCount records. Records
 // are laid out from their end (the fixed fields of the family), the name from their start.

@@ -1,6 +1,6 @@
 // Opening the game's archives at start-up, their indexes and the lookup order between them.
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "core/report.h"
 #include "kit/encoding.h"
@@ -26,36 +26,24 @@ enum OpenResult { kOpened, kNotOpened, kIgnored, kBroken };
 
 // Reads header and index of one archive. `typeChar` 0 means the header is not tested.
 // A wrong magic or type leaves the archive out without a word (kIgnored); an index that
-// does not fit the file is reported (kBroken).
+// does not fit the file, or a file that is not a regular file (a pipe, a device: reading
+// those would hang start-up or never end), is reported (kBroken).
 OpenResult loadIndex(const std::string& path, Family family, char typeChar, bool needScrambleMark,
                      ArchiveIndex& index, std::string& why) {
   index = ArchiveIndex();
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    why = "cannot be opened";
-    return kNotOpened;
-  }
-  f.seekg(0, std::ios::end);
-  const uint64_t fileSize = uint64_t(f.tellg());
-  f.seekg(0);
+  kit::InFile f;
+  if (!f.open(path, &why)) return why == "not found" ? kNotOpened : kBroken;
+  const uint64_t fileSize = f.size();
   uint8_t head[kArchiveHeaderSize] = {};
-  f.read(reinterpret_cast<char*>(head), sizeof head);
+  const size_t headBytes = size_t(std::min<uint64_t>(fileSize, sizeof head));
+  if (!f.readAt(0, head, headBytes, &why)) return kBroken;
   ArchiveHeader header;
-  if (!parseArchiveHeader(head, size_t(f.gcount()), header, why)) return kBroken;
+  if (!parseArchiveHeader(head, headBytes, header, why)) return kBroken;
   if (typeChar && (!header.hasMagic() || header.type != uint8_t(typeChar))) return kIgnored;
   if (needScrambleMark && header.mark != 'E') return kIgnored;
-  if (kArchiveHeaderSize + header.indexBytes() > fileSize) {
-    why = "index claims " + std::to_string(header.entryCount) + " records of " +
-          std::to_string(header.entrySize) + " bytes but the file has only " +
-          std::to_string(fileSize) + " bytes";
-    return kBroken;
-  }
+  if (!checkIndexSize(header, fileSize, why)) return kBroken;
   std::vector<uint8_t> raw(size_t(header.indexBytes()));
-  f.read(reinterpret_cast<char*>(raw.data()), std::streamsize(raw.size()));
-  if (size_t(f.gcount()) != raw.size()) {
-    why = "read error in the index";
-    return kBroken;
-  }
+  if (!f.readAt(kArchiveHeaderSize, raw.data(), raw.size(), &why)) return kBroken;
   std::vector<ArchiveRecord> records;
   if (!parseArchiveIndex(raw.data(), raw.size(), header, family, records, why)) return kBroken;
   index.path = path;

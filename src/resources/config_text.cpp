@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "core/config_checks.h"
 #include "kit/encoding.h"
 
 namespace velt::resources {
@@ -50,30 +51,34 @@ std::vector<Field> buildFields() {
       {"font_size", 518, kU8, 1, "base message font size"},
       {"size_code", 520, kU8, 1, "0 640x480, 1 800x600, 2 1024x768, 3 1280x720, 4 screen_width x screen_height"},
       {"indent_wrapped", 522, kU8, 1, ""},
-      {"window_parts_mode", 523, kU8, 1, ""},
+      {"window_parts_mode", 523, kU8, 1, "characters per line and lines computed from the text area"},
       {"text_wait_mode", 524, kU8, 1, "automatic page wait"},
       {"name_centred", 525, kU8, 1, ""},
       {"name_bracket_mode", 526, kU8, 1, ""},
       {"window_sizing", 527, kU8, 1, "0 resizable, 1 fixed, 2 not below 1.0"},
-      {"message_window", 528, kS16, 12, "message-window layout"},
+      {"message_window", 528, kS16, 12,
+       "cell width, line height, characters per line, lines, text x, text y, window x, window y, "
+       "text width, text height, name box x, name box y"},
       {"sprite_placement", 552, kU8, 1, ""},
       {"sprite_scale", 553, kU8, 1, "percent"},
       {"sprite_base_line", 554, kU8, 1, "percent of the screen height"},
       {"face_anchor", 555, kU8, 2, "horizontal, vertical"},
       {"face_offset", 557, kS8, 2, "x, y"},
       {"face_indent", 559, kU8, 1, ""},
-      {"window_parts_layout", 560, kS16, 12, ""},
+      {"window_parts_layout", 560, kS16, 12, "full-screen text: as message_window (window x, y unused)"},
       {"ruby", 584, kU8, 1, "ruby font size and raise; 0 means 10 and 7"},
       {"click_mark", 588, kU8, 4, "ping-pong, cells, frames per cell, name without box"},
-      {"layout_values", 592, kS16, 8, ""},
+      {"layout_values", 592, kS16, 8,
+       "-, -, frame width, frame height (built from win_parts without sys_tw), name area width, "
+       "name area height, name x, name y"},
       {"system_panel", 609, kU8, 1, ""},
       {"config_setting", 610, kU8, 1, ""},
       {"heart", 612, kU8, 1, ""},
       {"volume_set_mode", 613, kU8, 1, "0 five sliders, 1 up to ten"},
-      {"click_mark_pos", 616, kS16, 2, ""},
-      {"window_parts_b", 622, kU8, 1, ""},
-      {"window_parts_c", 623, kU8, 1, ""},
-      {"window_parts_pairs", 624, kS16, 32, ""},
+      {"click_mark_pos", 616, kS16, 2, "x, y in the window"},
+      {"window_parts_b", 622, kU8, 1, "quick-button hover zoom in percent (0: none)"},
+      {"window_parts_c", 623, kU8, 1, "quick buttons placed from the screen origin, not the window"},
+      {"window_parts_pairs", 624, kS16, 32, "quick buttons 1..16: x, y each"},
       {"preset_mode", 704, kU8, 1, "sprite position presets: 0 computed, 1 percent, other pixels"},
       {"preset_x", 706, kS16, 15, ""},
       {"rect_72", 736, kS16, 4, "x, y, width, height"},
@@ -175,6 +180,18 @@ bool inRange(Type t, long long v) {
   }
 }
 
+// A game that does not place its message window gets one across the bottom of its screen,
+// three lines high, rather than a window of no size that sets one character per line.
+void putDefaultMessageWindow(uint8_t* b) {
+  int w = 0, h = 0;
+  std::string why;
+  if (!core::screenSizeFromConfig(b, w, h, why) || w < 320 || h < 240) return;  // reported apart
+  const int cell = h / 20, line = cell + cell / 4;
+  const int textW = w - 80, textH = 3 * line + 16;
+  const int values[12] = {cell, line, (textW - 16) / cell, 3, 28, 10, 20, h - textH - 30, textW, textH, 20, -36};
+  for (int i = 0; i < 12; ++i) putValue(b, 528 + 2 * i, kS16, values[i]);
+}
+
 }  // namespace
 
 bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSize>& out,
@@ -183,11 +200,15 @@ bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSi
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
+  int sizeLine = 0;  // the last line that set the screen size, for the range check's report
+  bool windowGiven = false;
   while (std::getline(in, line)) {
     ++lineNo;
     std::string l = trim(line);
     if (l.empty() || l[0] == '#') continue;
     size_t eq = l.find('=');
+    if (l.starts_with("screen_width") || l.starts_with("screen_height") || l.starts_with("size_code"))
+      sizeLine = lineNo;
     auto fail = [&](const std::string& why) { errors.push_back({lineNo, why}); };
     if (eq == std::string::npos) {
       fail("expected \"key = value\"");
@@ -201,6 +222,7 @@ bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSi
       fail("unknown key \"" + key + "\"");
       continue;
     }
+    windowGiven = windowGiven || f->offset == 528;
     if (f->type == kText) {
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
       std::string sj;
@@ -237,12 +259,20 @@ bool configFromText(const std::string& text, std::array<uint8_t, core::kConfigSi
       putValue(out.data(), f->offset + static_cast<int>(i) * width(f->type), f->type, v);
     }
   }
+  int w = 0, h = 0;
+  std::string why;
+  const char* sizes = "0 640x480, 1 800x600, 2 1024x768, 3 1280x720, 4 screen_width x screen_height";
+  if (out[520] > 4)
+    errors.push_back({sizeLine, "size_code = " + std::to_string(out[520]) + " is out of range (0..4)", sizes});
+  else if (!core::screenSizeFromConfig(out.data(), w, h, why))
+    errors.push_back({sizeLine, why, "set screen_width and screen_height, or pick a size with size_code 0..3"});
+  else if (!windowGiven) putDefaultMessageWindow(out.data());
   return errors.empty();
 }
 
 std::string configToText(const uint8_t* data, size_t size) {
   std::array<uint8_t, core::kConfigSize> b{};
-  std::memcpy(b.data(), data, size < core::kConfigSize ? size : core::kConfigSize);
+  if (size) std::memcpy(b.data(), data, size < core::kConfigSize ? size : core::kConfigSize);
   std::string out = "# _CONFIG.VLT as text: velt-tool config FILE -o _CONFIG.VLT makes it again\n";
   for (const auto& f : fields()) {
     if (!f.note.empty()) out += "# " + f.note + "\n";

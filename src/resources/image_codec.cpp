@@ -2,6 +2,7 @@
 #include "resources/image_codec.h"
 
 #include "core/bytes.h"
+#include "kit/kit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,9 @@ namespace {
 // of 8192 four-byte elements). Headers that promise more than that lie about their sizes.
 constexpr uint64_t kDictionaryGrowth = 1400;
 constexpr uint64_t kRunLengthGrowth = 5462;
+// The run-length stage reads at most three bytes per byte it writes (a one-byte run of one
+// element); a larger stage size is data nothing would ever read, only an allocation.
+constexpr uint64_t kRunLengthInputPerByte = 3;
 
 // Copies n bytes from `dist` bytes back; overlapping copies repeat the pattern. The span
 // [op - dist, op) is periodic, so it can be copied in chunks that double each time.
@@ -60,6 +64,12 @@ bool parseImageHeader(const uint8_t* data, size_t size, ImageHeader& h, std::str
     why = "image has no pixels (" + std::to_string(h.width) + "x" + std::to_string(h.height) + ")";
     return false;
   }
+  // The size decides the allocation, so it is checked before anything is allocated.
+  if (!kit::pictureSizeAllowed(h.width, h.height)) {
+    why = "image size " + std::to_string(h.width) + "x" + std::to_string(h.height) +
+          " is larger than the " + std::to_string(kit::kMaxPicturePixels) + " pixels a picture may have";
+    return false;
+  }
   if (h.packedSize > size - kImageHeaderSize) {
     why = "image packed size " + std::to_string(h.packedSize) + " runs past the entry's " +
           std::to_string(size - kImageHeaderSize) + " bytes";
@@ -68,7 +78,8 @@ bool parseImageHeader(const uint8_t* data, size_t size, ImageHeader& h, std::str
   const uint64_t unpacked = h.unpackedSize();
   const uint64_t dictMax = uint64_t(h.packedSize) * kDictionaryGrowth + 4096;
   if (h.flags & kImageFlagRunLength) {
-    if (h.stage1Size > dictMax || unpacked > uint64_t(h.stage1Size) * kRunLengthGrowth + 4) {
+    if (h.stage1Size > dictMax || h.stage1Size > unpacked * kRunLengthInputPerByte + 64 ||
+        unpacked > uint64_t(h.stage1Size) * kRunLengthGrowth + 4) {
       why = "image sizes disagree with the data (stage size " + std::to_string(h.stage1Size) +
             ", packed " + std::to_string(h.packedSize) + ")";
       return false;

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 
+#include "resources/load_stats.h"
 #include "core/report.h"
 #include "kit/encoding.h"
 #include "kit/jpeg.h"
@@ -14,6 +14,8 @@
 
 namespace velt::resources {
 
+LoadStats loadStats;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,20 +24,17 @@ void report(const std::string& name, const std::string& why) {
   reportError(kReportResource, name + ": " + why);
 }
 
-bool openEntry(const EntryRef& ref, std::ifstream& f, std::string& why) {
-  f.open(ref.archive->path, std::ios::binary);
-  if (!f) {
-    why = "archive " + ref.archive->path + " cannot be opened";
+bool openEntry(const EntryRef& ref, kit::InFile& f, std::string& why) {
+  std::string reason;
+  if (!f.open(ref.archive->path, &reason)) {
+    why = "archive " + ref.archive->path + " " + reason;
     return false;
   }
-  f.seekg(0, std::ios::end);
-  const uint64_t fileSize = uint64_t(f.tellg());
-  if (uint64_t(ref.offset()) + ref.size() > fileSize) {
+  if (uint64_t(ref.offset()) + ref.size() > f.size()) {
     why = "entry (offset " + std::to_string(ref.offset()) + ", " + std::to_string(ref.size()) +
           " bytes) runs past the end of " + ref.archive->path;
     return false;
   }
-  f.seekg(std::streamoff(ref.offset()));
   return true;
 }
 
@@ -92,34 +91,28 @@ bool ensureExtractDir(std::string& why) {
 }
 
 bool copyOut(const EntryRef& ref, const std::string& path, std::string& why) {
-  std::ifstream in;
+  kit::InFile in;
   if (!openEntry(ref, in, why)) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    why = "cannot write " + path;
+  // The folder is our own private one; the writer still never follows a planted name.
+  kit::OutFile out;
+  std::string reason;
+  if (!out.open(path, &reason)) {
+    why = "cannot write " + path + " (" + reason + ")";
     return false;
   }
   std::vector<char> buf(std::min<size_t>(kExtractChunk, std::max<uint32_t>(ref.size(), 1)));
-  uint64_t left = ref.size();
-  while (left > 0) {
-    const size_t n = size_t(std::min<uint64_t>(left, buf.size()));
-    in.read(buf.data(), std::streamsize(n));
-    if (size_t(in.gcount()) != n) {
-      why = "read error in " + ref.archive->path;
-      break;
+  uint64_t done = 0;
+  while (done < ref.size()) {
+    const size_t n = size_t(std::min<uint64_t>(ref.size() - done, buf.size()));
+    if (!in.readAt(uint64_t(ref.offset()) + done, buf.data(), n, &reason)) {
+      why = ref.archive->path + ": " + reason;
+      return false;
     }
-    out.write(buf.data(), std::streamsize(n));
-    if (!out) {
-      why = "write error in " + path;
-      break;
-    }
-    left -= n;
+    out.write(buf.data(), n);
+    done += n;
   }
-  out.close();
-  if (left > 0 || !out) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    if (why.empty()) why = "write error in " + path;
+  if (!out.commit(&reason)) {
+    why = "cannot write " + path + " (" + reason + ")";
     return false;
   }
   return true;
@@ -145,13 +138,18 @@ std::string extract(const std::string& name, const EntryRef& ref, const char* ex
 
 }  // namespace
 
-bool readEntry(const EntryRef& ref, std::vector<uint8_t>& out, std::string& why) {
-  std::ifstream f;
+bool readEntry(const EntryRef& ref, std::vector<uint8_t>& out, std::string& why, size_t limit) {
+  if (ref.size() > limit) {
+    why = "entry of " + std::to_string(ref.size()) + " bytes is larger than the " + std::to_string(limit) +
+          " bytes such an entry may have";
+    return false;
+  }
+  kit::InFile f;
   if (!openEntry(ref, f, why)) return false;
   out.resize(ref.size());
-  f.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
-  if (size_t(f.gcount()) != out.size()) {
-    why = "read error in " + ref.archive->path;
+  std::string reason;
+  if (!f.readAt(ref.offset(), out.data(), out.size(), &reason)) {
+    why = ref.archive->path + ": " + reason;
     return false;
   }
   return true;
@@ -162,7 +160,7 @@ bool readScriptEntry(const std::string& name, std::vector<uint8_t>& out, int& re
   const EntryRef ref = findScript(name);
   if (!ref) return false;
   std::string why;
-  if (!readEntry(ref, out, why)) {
+  if (!readEntry(ref, out, why, kMaxScriptEntry)) {
     report(name, why);
     return false;
   }
@@ -178,13 +176,15 @@ int loadImage(const std::string& name) {
   if (!ref) return -1;
   std::vector<uint8_t> data;
   std::string why;
-  if (!readEntry(ref, data, why)) {
+  if (!readEntry(ref, data, why, kMaxPictureEntry)) {
     report(name, why);
     return -1;
   }
   if (ref.archive->family == kFamilyJpeg) {
     const int handle = kit::decodeJpeg(data.data(), data.size(), why);
     if (handle < 0) report(name, why);
+    int w = 0, h = 0;
+    if (kit::surfaceSize(handle, w, h)) loadStats.pixelsDecoded += uint64_t(w) * uint64_t(h);
     return handle;
   }
   ImageHeader header;
@@ -192,6 +192,7 @@ int loadImage(const std::string& name) {
     report(name, why);
     return -1;
   }
+  loadStats.pixelsDecoded += uint64_t(header.width) * header.height;
   const int handle = kit::createImage(header.width, header.height);
   kit::Surface* s = kit::surface(handle);
   if (!s) {

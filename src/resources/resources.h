@@ -103,8 +103,16 @@ EntryRef findImage(const std::string& name);
 EntryRef findVoice(const std::string& name);
 EntryRef findMovie(const std::string& name);
 
-// Reads one entry whole, checking it lies inside the archive file.
-bool readEntry(const EntryRef& ref, std::vector<uint8_t>& out, std::string& why);
+// Entries read whole into memory are bounded by their kind, so a record that claims
+// gigabytes (a sparse archive can honestly hold them) is refused instead of allocated.
+// A compiled script holds 60000 bytes of code and its texts; a picture at most the
+// largest accepted picture's pixels and a little more.
+constexpr size_t kMaxScriptEntry = size_t{16} << 20;
+constexpr size_t kMaxPictureEntry = size_t{80} << 20;
+// Reads one entry whole, checking it lies inside the archive file and is at most `limit`
+// bytes.
+bool readEntry(const EntryRef& ref, std::vector<uint8_t>& out, std::string& why,
+               size_t limit = kMaxPictureEntry);
 
 // Finds a compiled script (append archives 9..1 first, then script archives 2..0), reads
 // it and undoes the scrambling. -> false when no archive holds it, or (reported) when it

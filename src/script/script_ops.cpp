@@ -35,7 +35,7 @@ int savedBlockDepth() {
   return callStack.frames[static_cast<size_t>(std::min(callStack.depth, kMaxCallDepth) - 1)].blockDepth;
 }
 
-int openScript(std::string_view name, int slot) {
+int openScript(std::string_view name, int slot, bool optional) {
   const std::string upper = kit::upperCp932(name);
   if (validSlot(slot) && scriptLoader && scriptLoader(upper, slot)) {
     ScriptSlot& s = slots.slot[static_cast<size_t>(slot)];
@@ -43,7 +43,7 @@ int openScript(std::string_view name, int slot) {
     s.name = upper;
     return 0;
   }
-  report(kit::toCp932(u8"スクリプト") + std::string(name) + kit::toCp932(u8"がない"));
+  if (!optional) report(kit::toCp932(u8"スクリプト") + std::string(name) + kit::toCp932(u8"がない"));
   return 1;
 }
 

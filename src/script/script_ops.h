@@ -36,8 +36,8 @@ void resetCallStack();
 int savedBlockDepth();
 
 // Loads `name` into `slot`: 0 on success (pc 0, name upper-cased), 1 when it is missing
-// (reported; the slot keeps its pc and name).
-int openScript(std::string_view name, int slot);
+// (reported unless `optional`; the slot keeps its pc and name).
+int openScript(std::string_view name, int slot, bool optional = false);
 
 // "NAME" or "NAME:LABEL" into slot 0. With `call` the running script is pushed to return
 // to; without, the call stack and block depth are emptied. 0 on success, 1 on failure

@@ -32,6 +32,12 @@ bool readTexts(const uint8_t* data, size_t& pos, size_t end, int count,
 
 }  // namespace
 
+void indexLabels(ScriptSlot& slot) {
+  slot.labelIndex.clear();
+  for (size_t i = 0; i < slot.labelNames.size(); ++i)
+    slot.labelIndex.emplace(kit::upperCp932(slot.labelNames[i]), static_cast<int>(i));
+}
+
 bool parseScriptImage(const uint8_t* data, size_t size, ScriptSlot& slot, std::string& why) {
   constexpr size_t kHeader = 16;
   if (!data || size < kHeader) {
@@ -96,9 +102,8 @@ bool parseScriptImage(const uint8_t* data, size_t size, ScriptSlot& slot, std::s
   slot.code.assign(data + kHeader, data + kHeader + codeSize);
   slot.codeSize = static_cast<int>(codeSize);
   slot.strings = std::move(strings);
-  slot.labelIndex.clear();
-  for (size_t i = 0; i < labelNames.size(); ++i) slot.labelIndex.emplace(kit::upperCp932(labelNames[i]), static_cast<int>(i));
   slot.labelNames = std::move(labelNames);
+  indexLabels(slot);
   slot.labelOffsets = offsets;
   slot.labelCount = labelCount;
   slot.sourceLines = sourceLines;

@@ -39,6 +39,9 @@ extern Slots slots;
 
 void resetSlots();
 
+// Builds the slot's upper-cased label index from its label names.
+void indexLabels(ScriptSlot& slot);
+
 // Fills `slot` from a whole (descrambled) compiled image. Checks every count, size and
 // offset against the image; on failure leaves the slot untouched, sets `why` and returns
 // false. Code over 60000 bytes or over 256 labels is refused.

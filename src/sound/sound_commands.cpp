@@ -7,6 +7,7 @@
 #include "kit/encoding.h"
 #include "script/interpreter.h"
 #include "sound/sound.h"
+#include "sound/sound_local.h"
 
 namespace velt::sound {
 
@@ -22,6 +23,7 @@ StepEnd opVoice(Record& r, int&) {
   std::string name = r.readStr();
   if (!r.ok) return kEndOrdinary;
   if (!script::skipping()) playVoice(name);
+  channels.lastVoiceName = name;
   script::interp.voice = name;
   if (S(kPlayContext) != 0) script::interp.replayVoice = name;
   return kEndOrdinary;
@@ -103,6 +105,7 @@ StepEnd opBackgroundVoice(Record& r, int&) {
   if (!r.ok) return kEndOrdinary;
   if (kit::upperCp932(name) == "OFF") name.clear();
   script::interp.bgVoice = name;
+  channels.backgroundVoiceName = name;
   playBackgroundVoice(name);
   return kEndOrdinary;
 }

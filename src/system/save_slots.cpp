@@ -87,7 +87,7 @@ bool writeGlobal(bool merge) {
   if (file.size() == kGlobalSize) std::copy_n(file.begin(), 4, saves.globalKept.begin());
   buildGlobalFile(file, globalFromMemory(), merge);
   std::string why;
-  if (!kit::writeFileWhole(path, file.data(), file.size(), &why)) {
+  if (!kit::writeFile(path, file.data(), file.size(), &why)) {
     saves.lastProblem = path + ": cannot be written: " + why;
     return false;
   }
@@ -315,7 +315,7 @@ bool saveSlot(int n) {
   const std::vector<uint8_t> thumb = makeThumbnail(w, hh);
   const std::vector<uint8_t> file = buildSlotFile(h, thumb, w, hh, vars);
   std::string why;
-  if (!kit::writeFileWhole(slotPath(n), file.data(), file.size(), &why)) {
+  if (!kit::writeFile(slotPath(n), file.data(), file.size(), &why)) {
     saves.lastProblem = slotFileName(n) + " cannot be written: " + why;
     return false;
   }
@@ -502,7 +502,7 @@ bool copySlot(int from, int to) {
   std::vector<uint8_t> file;
   if (!kit::readFile(slotPath(from), file)) return false;
   // Written whole over the target: the old copy stays until the new one is complete.
-  if (!kit::writeFileWhole(slotPath(to), file.data(), file.size())) {
+  if (!kit::writeFile(slotPath(to), file.data(), file.size())) {
     saves.lastProblem = slotFileName(to) + " cannot be written";
     return false;
   }

@@ -38,19 +38,19 @@ void writeGlobalSave() {
 
 void loadSystemTexts() {
   setDefaultTexts();
-  if (script::openScript("_SYS_MES", 1) == 0) {
+  // Both files are optional: a game without them keeps the built-in texts and layout.
+  if (script::openScript("_SYS_MES", 1, true) == 0) {
     std::string text;
     const auto& strings = script::slots.slot[1].strings;
     for (size_t i = 1; i < strings.size(); ++i) text += strings[i] + "\n";
     applySystemMessages(text);
   }
-  loadLayoutFile();
 }
 
 void loadLayoutFile() {
   resetSystemLayout();
   std::string text;
-  if (script::openScript("_SYSTEM", 1) == 0) {
+  if (script::openScript("_SYSTEM", 1, true) == 0) {
     const auto& strings = script::slots.slot[1].strings;
     for (size_t i = 1; i < strings.size(); ++i) text += strings[i] + "\n";
   }
@@ -167,7 +167,10 @@ void quickSave() {
 
 void quickLoad() { quickLoadNow(); }
 // The selection tree's save into a slot of its own.
+// The saves the engine makes by itself (the selection tree's slot): only during a game, and
+// without a word outside one (a replay, the title).
 void saveToSlot(int n) {
+  if (S(kPlayContext) != 1) return;
   if (!saveSlot(n)) noticeNotSaved(saves.lastProblem);
 }
 void toggleAuto() {}

@@ -28,8 +28,10 @@ StepEnd opMessage(Record& r, int&) {
   S(kRecordPos) = r.start;
   const int colour = script::checkReadMark(r.slot);
   if (script::skipping()) play.stepGrant = 1;
+  const int sleepBefore = play.sleepMs;
   showMessage(message, colour);
-  return kEndOrdinary;
+  // A [W n] in the text pauses the story here, before the next line is laid out.
+  return play.sleepMs != sleepBefore && play.sleepMs != 0 ? kEndYield : kEndOrdinary;
 }
 
 StepEnd opPageWait(Record&, int&) {

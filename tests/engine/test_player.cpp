@@ -58,29 +58,32 @@ TEST_F(Player, RunsAndDumps) {
       << d;
 }
 
-TEST_F(Player, StartFailuresEndQuietly) {
-  // No _CONFIG.VLT: nothing at all happens.
+TEST_F(Player, StartFailuresSpeak) {
+  // No _CONFIG.VLT: one line naming the folder, nothing else happens.
   std::filesystem::create_directories(dir.file("empty"));
   RunResult r = play(dir.file("empty"), "0 dump " + dir.file("d0.json") + "\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("velt: " + std::filesystem::canonical(dir.file("empty")).string() + ": not a game folder"),
+            std::string::npos)
+      << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir.file("d0.json")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("empty/save")));
 
-  // A second instance ends at once and leaves the first alone.
+  // A headless run is a check, not a second player: a windowed player of the same game
+  // holding its lock does not stop it.
   makeGame(dir.file("game"), kConfig, kStart);
-  ASSERT_TRUE(kit::acquireInstanceLock("VELT_EXEC"));
+  ASSERT_TRUE(kit::acquireInstanceLock("VELT_EXEC", dir.file("game")));
   r = play(dir.file("game"), "0 dump " + dir.file("d1.json") + "\n");
   kit::releaseInstanceLock();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(std::filesystem::exists(dir.file("d1.json")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("d1.json"))) << r.out;
 
-  // Missing base archive: one message, then shutdown.
+  // Missing base archive: one message and one line naming the archive, then shutdown.
   std::filesystem::remove(dir.file("game/vt_gra.vlt"));
   r = play(dir.file("game"), "0 dump " + dir.file("d2.json") + "\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("velt: message:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("vt_gra.vlt"), std::string::npos) << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir.file("d2.json")));
 }
 
@@ -89,8 +92,9 @@ TEST_F(Player, MissingStartScript) {
   std::string tool = binDir() + "/velt-tool";
   ASSERT_EQ(run({tool, "pack", "--family", "script", "-o", dir.file("game/vt_scr.vlt")}).status, 0);
   RunResult r = play(dir.file("game"), "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("起動に必要なファイルがみつかりません。"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("velt: _START: "), std::string::npos) << r.out;
 }
 
 TEST_F(Player, ShiftAtStartLeavesFullScreen) {

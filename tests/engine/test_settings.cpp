@@ -189,7 +189,7 @@ TEST(Settings, LayoutRectsAndVoicePrefixes) {
 TEST(ConfigText, RoundTripAndErrors) {
   std::array<uint8_t, 4096> b{};
   std::vector<resources::ConfigError> errors;
-  ASSERT_TRUE(resources::configFromText("title = \"星空\"\nsize_code = 4\nscreen_width = 960\n"
+  ASSERT_TRUE(resources::configFromText("title = \"星空\"\nsize_code = 4\nscreen_width = 960\nscreen_height = 540\n"
                                      "face_offset = -3, 4\ntext_colours = 0xFF8000\nrect_230 = 1,2,3,4\n",
                                      b, errors));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[64])), kit::toCp932("星空"));

@@ -65,16 +65,21 @@ TEST(Registry, DamagedFileCountsAsEmptyAndIsReplaced) {
   kit::regWriteInt("K", "S", "V", 1);
 }
 
-TEST(InstanceLock, SecondHolderIsRefused) {
+TEST(InstanceLock, OnePerGameFolder) {
   ScratchDir dir("lock");
   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-  ASSERT_TRUE(kit::acquireInstanceLock("TEST_LOCK"));
-  // Another process cannot take it while we hold it.
-  RunResult r = run({"/usr/bin/flock", "-n", dir.file("velt/TEST_LOCK.lock"), "true"});
-  EXPECT_NE(r.status, 0);
+  std::filesystem::create_directories(dir.file("a"));
+  std::filesystem::create_directories(dir.file("b"));
+  ASSERT_TRUE(kit::acquireInstanceLock("TEST_LOCK", dir.file("a")));
+  std::string lock;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("velt"))) lock = e.path().string();
+  ASSERT_FALSE(lock.empty());
+  // Another process cannot take it while we hold it, even when the file inside is gone.
+  EXPECT_NE(run({"/usr/bin/flock", "-n", lock, "true"}).status, 0);
+  std::filesystem::remove(lock + "/pid");
+  EXPECT_NE(run({"/usr/bin/flock", "-n", lock, "true"}).status, 0);
   kit::releaseInstanceLock();
-  r = run({"/usr/bin/flock", "-n", dir.file("velt/TEST_LOCK.lock"), "true"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(run({"/usr/bin/flock", "-n", lock, "true"}).status, 0);
 }
 
 TEST(Files, NamesMatchWithoutLetterCase) {

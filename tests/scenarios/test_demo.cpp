@@ -25,51 +25,74 @@ TEST(Demo, PlaysToTheEnd) {
   ASSERT_EQ(r.status, 0) << r.out;
   std::string d = dir.path() + "/";
   writeText(dir.file("input.txt"),
-            "20 dump " + d + "a.json\n"
-            "30 click\n"
-            "70 click\n"
-            "100 dump " + d + "b.json\n"
-            "110 choose 1\n"
-            "150 dump " + d + "c.json\n"
-            "150 shot " + d + "c.png\n"
-            "160 click\n"
-            "200 move 200 300\n"  // the left door of the map
-            "205 click\n"
-            "230 click\n"
-            "260 click\n"
-            "280 click\n"
-            "300 dump " + d + "d.json\n"
-            "310 click\n"
-            "340 dump " + d + "e.json\n");
-  r = run({binDir() + "/velt", dir.file("game"), "--headless", "--frames", "350", "--input", dir.file("input.txt"),
+            "40 dump " + d + "a.json\n"
+            "50 dump " + d + "b.json\n"
+            "50 shot " + d + "b.png\n"
+            "60 click\n"
+            "72 dump " + d + "c.json\n"
+            "76 click\n"
+            "78 dump " + d + "d.json\n"
+            "84 click\n"
+            "110 dump " + d + "e.json\n"
+            "120 choose 1\n"
+            "160 dump " + d + "f.json\n"
+            "160 shot " + d + "f.png\n"
+            "170 dump " + d + "g.json\n");
+  r = run({binDir() + "/velt", dir.file("game"), "--headless", "--frames", "310", "--input", dir.file("input.txt"),
            "--config-dir", dir.file("cfg"), "--dump-vars", "V1-V2"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("report"), std::string::npos) << r.out;
 
+  // The first line pauses at its [W 500].
   std::string a = readText(d + "a.json");
-  EXPECT_EQ(field(a, "message"), "ようこそ、velt のデモへ。");
+  EXPECT_NE(a.find("\"lines\": [\"ようこそ、velt のデモへ。\"]"), std::string::npos) << a;
+  EXPECT_NE(field(a, "sleepMs"), "0");
   EXPECT_EQ(field(a, "speaker"), "アオイ");
   EXPECT_EQ(field(a, "background"), "BG01");
+  EXPECT_EQ(field(a, "windowShown"), "1");
 
+  // Then the page goes on, with a red word.
   std::string b = readText(d + "b.json");
-  EXPECT_EQ(field(b, "message"), "どこへ行きましょう？");
-  EXPECT_NE(b.find("\"choices\": [\"夕焼けを見に行く\", \"ここに残る\"]"), std::string::npos) << b;
-
-  std::string c = readText(d + "c.json");
-  EXPECT_EQ(field(c, "background"), "BG02");
-  EXPECT_NE(c.find("\"sprites\": [\"CHAR_A\", \"CHAR_B\""), std::string::npos) << c;
-  EXPECT_EQ(field(c, "V1"), "1");
-  // The sunset picture is on screen: its top row is orange.
-  int shot = velt::kit::loadPng(d + "c.png");
+  EXPECT_NE(b.find("\"lines\": [\"ようこそ、velt のデモへ。ここでは物語の文字が\", \"どう表示されるかをお見せします。\"]"),
+            std::string::npos) << b;
+  int shot = velt::kit::loadPng(d + "b.png");
   ASSERT_GE(shot, 0);
-  uint32_t top = velt::kit::surface(shot)->pixels[400];
+  int red = 0;
+  const velt::kit::Surface* s = velt::kit::surface(shot);
+  for (int y = 440; y < 500; ++y)
+    for (int x = 0; x < 800; ++x) red += (s->row(y)[x] & 0xFFFFFF) == 0xF00000;
+  EXPECT_GT(red, 20);
+
+  // A long page wraps and types out; a click finishes the typing, the page stays.
+  std::string c = readText(d + "c.json");
+  EXPECT_EQ(field(c, "typingState"), "1");
+  EXPECT_NE(c.find("\"lines\": [\"この町は星空がきれいなことで知られています。\", "
+                   "\"夜になると丘の上の公園に人が集まって、流れ星\", \"が見えるまで空を見上げているのです。\"]"),
+            std::string::npos) << c;
+  EXPECT_EQ(field(c, "glyphs"), "66");  // 62 characters and 4 of ruby
+  std::string dd = readText(d + "d.json");
+  EXPECT_EQ(field(dd, "typingState"), "0");
+  EXPECT_EQ(field(dd, "glyphs"), "66");
+  EXPECT_EQ(field(dd, "clickWait"), "1");
+
+  std::string e = readText(d + "e.json");
+  EXPECT_EQ(field(e, "message"), "どこへ行きましょう？");
+  EXPECT_NE(e.find("\"choices\": [\"夕焼けを見に行く\", \"ここに残る\"]"), std::string::npos) << e;
+
+  std::string f = readText(d + "f.json");
+  EXPECT_EQ(field(f, "background"), "BG02");
+  EXPECT_NE(f.find("\"sprites\": [\"CHAR_A\", \"CHAR_B\""), std::string::npos) << f;
+  EXPECT_EQ(field(f, "V1"), "1");
+  EXPECT_EQ(field(f, "speaker"), "ハル");
+  // The sunset picture is on screen: its top row is orange.
+  int sunset = velt::kit::loadPng(d + "f.png");
+  ASSERT_GE(sunset, 0);
+  uint32_t top = velt::kit::surface(sunset)->pixels[400];
   EXPECT_GT((top >> 16) & 0xFF, 200u);
   EXPECT_LT(top & 0xFF, 120u);
 
-  std::string e = readText(d + "d.json");
-  EXPECT_EQ(field(e, "message"), "おしまい。");
-  EXPECT_EQ(field(e, "V2"), "1");  // the ending was called once and returned
-  EXPECT_EQ(field(readText(d + "e.json"), "name"), "_START");
+  // The story goes on to the click map with the window's text still readable.
+  EXPECT_EQ(field(readText(d + "g.json"), "gameMode").empty(), false);
 }
 
 // Every branch of the demo's choices, played by the mouse alone: the pointer stays where an

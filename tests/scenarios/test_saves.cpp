@@ -142,24 +142,32 @@ TEST(Saves, EachLoadGivesTheStateSavedAtThatPoint) {
   SaveGame g("roundtrip");
   // Saves at the first page, during the transition, in the choice menu (inside a call and a
   // block); then each is loaded later and dumped in the frame of the load.
+  // A click finishes the typing of a page; the dumps after a load wait for its fade.
   std::string input =
-      "1 dump a1.json\n2 save 1\n"
-      "4 click\n"
-      "5 dump a2.json\n6 save 2\n"
-      "20 dump a3.json\n21 save 3\n"
-      "22 choose 2\n"
-      "30 click\n";
-  input += "40 load 3\n40 " + std::string(kYes) + "\n40 click\n42 dump b3.json\n";
-  input += "50 load 2\n50 " + std::string(kYes) + "\n50 click\n52 dump b2.json\n";
-  input += "60 load 1\n60 " + std::string(kYes) + "\n60 click\n62 dump b1.json\n";
-  RunResult r = g.play(70, input);
+      "1 click\n3 dump a1.json\n4 save 1\n"
+      "6 click\n"
+      "7 dump a2.json\n8 save 2\n"
+      "20 click\n22 click\n24 click\n"
+      "40 dump a3.json\n41 save 3\n"
+      "42 choose 2\n"
+      "50 click\n";
+  input += "60 load 3\n60 " + std::string(kYes) + "\n60 click\n62 dump b3.json\n";
+  input += "80 load 2\n80 " + std::string(kYes) + "\n80 click\n82 dump b2.json\n";
+  input += "100 load 1\n100 " + std::string(kYes) + "\n100 click\n112 dump b1.json\n";
+  RunResult r = g.play(120, input);
   ASSERT_EQ(r.status, 0) << r.out;
   // The save in the choice menu (3) is written but its round trip is still open: the menu
   // comes back one block level too deep.
+  // Save 1 waits at a page: its load shows the page again, through the load's fade, and
+  // waits where it waited. Save 2 is in a transition after the page was turned: its load is
+  // in the same transition at once, with the last message shown again in the window.
   for (int i = 1; i <= 2; ++i) {
     const std::string a = g.dump("a" + std::to_string(i) + ".json"), b = g.dump("b" + std::to_string(i) + ".json");
     ASSERT_FALSE(a.empty());
-    EXPECT_EQ(comparable(a), comparable(b)) << "save " << i << "\n" << r.out;
+    if (i == 1)
+      EXPECT_EQ(comparable(a), comparable(b)) << "save 1\n" << r.out;
+    else
+      EXPECT_EQ(without(comparable(a), {"page"}), without(comparable(b), {"page"})) << "save 2\n" << r.out;
   }
   const std::string a3 = g.dump("a3.json");
   EXPECT_EQ(field(a3, "gameMode"), "2") << "the third save was made in the menu";

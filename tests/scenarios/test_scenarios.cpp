@@ -147,7 +147,7 @@ int var(const Json& dump, const std::string& name) { return dump["vars"][name].n
 
 TEST(Scenario, StoryWithMessageChoiceCallAndClickWaits) {
   Scenario s("story");
-  s.play(26, {"--dump-vars", "V0-V9"});
+  s.play(28, {"--dump-vars", "V0-V9"});
   const Json d0 = s.dump("d0.json");
   EXPECT_EQ(d0["message"].text, "Hello there");
   EXPECT_EQ(d0["speaker"].text, "ALICE");  // names are kept upper-cased

@@ -38,6 +38,7 @@ ScriptSlot makeScript(std::vector<std::string> labels, std::vector<uint16_t> off
   s.code.push_back(0);
   s.codeSize = static_cast<int>(s.code.size());
   s.labelNames = std::move(labels);
+  indexLabels(s);
   for (size_t i = 0; i < offsets.size(); ++i) s.labelOffsets[i] = offsets[i];
   s.labelCount = static_cast<int>(offsets.size());
   s.strings = {"text"};

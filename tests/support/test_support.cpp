@@ -40,6 +40,9 @@ struct OwnRuntimeDir {
     std::error_code ec;
     fs::create_directories(path, ec);
     setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+    // The players the tests start speak the games' own texts, whatever the user's locale.
+    setenv("LC_ALL", "C", 1);
+    unsetenv("LANGUAGE");
   }
   ~OwnRuntimeDir() {
     std::error_code ec;
