@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/variables.h"
 #include "kit/encoding.h"
+#include "sound/sound.h"
 
 namespace velt::system {
 
@@ -168,6 +169,13 @@ void applyLayoutText(const std::string& fileText, int volumeSetMode) {
           break;
         }
     }
+  }
+  // The sound channels take the volume model and the voice filters' names from here.
+  for (int c = 0; c < 7; ++c) sound::setVolumeSetMap(c, l.volumeSetMap[static_cast<size_t>(c)]);
+  for (int n = 0; n < 10; ++n) sound::setVolumeSetDefault(n, l.volumeSetDefaults[static_cast<size_t>(n)]);
+  for (int i = 0; i < 32; ++i) {
+    const VoiceFilter& vf = l.filters[static_cast<size_t>(i)];
+    sound::setVoiceFilterName(i, vf.defined ? vf.name : std::string());
   }
   if (volumeSetMode != 1) return;
   for (int n = 0; n < 10; ++n) {

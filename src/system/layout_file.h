@@ -51,8 +51,10 @@ struct SystemLayout {
   int barW = 0, barH = 0, muteW = 0, muteH = 0, buttonW = 0, buttonH = 0;
   int plusDX = 0, plusDY = 0, minusDX = 0, minusDY = 0;
   std::array<VolumeSlider, 10> sliders;
-  std::array<int, 10> volumeSetDefaults{};
-  std::array<int, 7> volumeSetMap{};  // master, music, voice, effect, loop effect, system, background voice
+  // A slider without its VOL_SET line starts full; a class without its key has a slider of
+  // its own, in the order of the keys.
+  std::array<int, 10> volumeSetDefaults{255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  std::array<int, 7> volumeSetMap{0, 1, 2, 3, 4, 5, 6};  // master, music, voice, effect, loop effect, system, background voice
   int testW = 0, testH = 0;
   std::array<VolumeTest, 5> tests;
 };

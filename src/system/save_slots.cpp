@@ -211,6 +211,7 @@ SlotHeader headerFromMemory() {
   h.voice = script::interp.voice;
   h.backgroundAnim = l.bg.movieName;
   h.backgroundVoice = script::interp.bgVoice;
+  h.loopEffect = sound::savedNames().loopEffect;
   if (saveHooks.collect) saveHooks.collect(h);
   // Bound every text so the fixed part always fits the block whole (a page is far shorter).
   auto bound = [](std::string& s, size_t max) { s = cutText(s, max); };
@@ -411,7 +412,6 @@ void finishLoad() {
   in.replayVoice = h.lastVoice;
   in.saveThumbnail = h.thumbnailName;
   in.bgVoice = h.backgroundVoice;
-  if (!h.backgroundVoice.empty()) sound::playBackgroundVoice(h.backgroundVoice);
 
   // The scene, in order: background, overlay, sprites, objects, face.
   graphics::cmdObjDel(255);
@@ -450,8 +450,8 @@ void finishLoad() {
   play.gameMode = kModeScript;
   graphics::layers.layoutCount = spriteCount;
 
-  sound::playMusic(0);
-  if (S(808) != 0) sound::playMusic(S(808));
+  // The sound the save heard: its music from the start, its looped effect, its background voice.
+  sound::restoreAfterLoad({h.loopEffect, h.backgroundVoice, h.lastVoice}, S(808));
   // The page on screen at the save comes back whole, in the read colour when that is asked for.
   if (!h.message.empty()) {
     text::showMessage(h.message, G(kColourReadText) ? S(31) : S(30));
