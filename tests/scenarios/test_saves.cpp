@@ -141,8 +141,7 @@ std::vector<uint8_t> bytes(const std::string& path) {
 TEST(Saves, EachLoadGivesTheStateSavedAtThatPoint) {
   SaveGame g("roundtrip");
   // Saves at the first page, during the transition, in the choice menu (inside a call and a
-  // block); then each is loaded later and dumped in the frame of the load.
-  // A click finishes the typing of a page; the dumps after a load wait for its fade.
+  // block); then each is loaded later and dumped. A click finishes the typing of a page.
   std::string input =
       "1 click\n3 dump a1.json\n4 save 1\n"
       "6 click\n"
@@ -151,27 +150,32 @@ TEST(Saves, EachLoadGivesTheStateSavedAtThatPoint) {
       "40 dump a3.json\n41 save 3\n"
       "42 choose 2\n"
       "50 click\n";
-  input += "60 load 3\n60 " + std::string(kYes) + "\n60 click\n62 dump b3.json\n";
-  input += "80 load 2\n80 " + std::string(kYes) + "\n80 click\n82 dump b2.json\n";
-  input += "100 load 1\n100 " + std::string(kYes) + "\n100 click\n112 dump b1.json\n";
-  RunResult r = g.play(120, input);
+  input += "60 load 3\n60 " + std::string(kYes) + "\n60 click\n80 dump b3.json\n";
+  input += "90 load 2\n90 " + std::string(kYes) + "\n90 click\n92 dump b2.json\n";
+  input += "110 load 1\n110 " + std::string(kYes) + "\n110 click\n122 dump b1.json\n";
+  RunResult r = g.play(130, input);
   ASSERT_EQ(r.status, 0) << r.out;
-  // The save in the choice menu (3) is written but its round trip is still open: the menu
-  // comes back one block level too deep.
   // Save 1 waits at a page: its load shows the page again, through the load's fade, and
   // waits where it waited. Save 2 is in a transition after the page was turned: its load is
-  // in the same transition at once, with the last message shown again in the window.
-  for (int i = 1; i <= 2; ++i) {
+  // in the same transition at once, with the last message shown again in the window. Save 3
+  // is in the choice menu, inside a call and two blocks, while its page still typed: its load
+  // opens the same menu at the same depth once the menu has faded in, the page shown whole.
+  for (int i = 1; i <= 3; ++i) {
     const std::string a = g.dump("a" + std::to_string(i) + ".json"), b = g.dump("b" + std::to_string(i) + ".json");
     ASSERT_FALSE(a.empty());
     if (i == 1)
       EXPECT_EQ(comparable(a), comparable(b)) << "save 1\n" << r.out;
-    else
+    else if (i == 2)
       EXPECT_EQ(without(comparable(a), {"page"}), without(comparable(b), {"page"})) << "save 2\n" << r.out;
+    else
+      // S19 tells whether a click cut the last transition short: the load's own fade resets it.
+      EXPECT_EQ(without(comparable(a), {"typingState", "S19"}), without(comparable(b), {"typingState", "S19"}))
+          << "save 3\n" << r.out;
   }
   const std::string a3 = g.dump("a3.json");
   EXPECT_EQ(field(a3, "gameMode"), "2") << "the third save was made in the menu";
   EXPECT_EQ(field(a3, "callDepth"), "1");
+  EXPECT_EQ(field(a3, "blockDepth"), "2");
 }
 
 TEST(Saves, FilesOnDiskAndQuickSaveRotation) {
