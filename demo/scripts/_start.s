@@ -4,6 +4,9 @@
 // Until the config screen exists the demo picks its own text speed and window opacity.
 !G58=200
 !G67=220
+// A story is in play: saving is allowed (S key, the quick buttons, the window menu).
+!S1=1
+@SAVECTRL 0
 @BG S000,0
 @MUSIC 1
 @BG BG01,1

@@ -11,6 +11,7 @@
 #include "core/variables.h"
 #include "graphics/graphics.h"
 #include "kit/encoding.h"
+#include "kit/desktop.h"
 #include "kit/kit.h"
 #include "resources/resources.h"
 #include "script/expression.h"
@@ -252,6 +253,7 @@ void drawMap(int ox, int oy) {
   const MapPictures& m = state.map;
   kit::setBlendMode(kit::kBlendAlpha, 255);
   kit::drawGraph(ox, oy, m.baseD, false);
+  for (const Item& a : state.items) kit::addClickTarget(a.x1, a.y1, a.x2 - a.x1, a.y2 - a.y1);  // the gamepad's stops
   if (state.mapType == 1) {
     for (const Item& a : state.items) {
       if (a.part >= 1 && a.part <= kMaxMapParts) kit::drawGraph(ox + a.x1, oy + a.y1, m.partD[static_cast<size_t>(a.part)], true);

@@ -9,6 +9,7 @@
 #include "core/sysvars.h"
 #include "core/variables.h"
 #include "graphics/graphics.h"
+#include "kit/desktop.h"
 #include "kit/kit.h"
 #include "resources/resources.h"
 #include "script/control_flow.h"
@@ -95,6 +96,7 @@ void drawMenu(int ox, int oy) {
     const bool hovered = state.hover == static_cast<int>(i) + 1;
     kit::drawGraph(ox + it.x1, oy + it.y1, hovered && state.frame2D >= 0 ? state.frame2D : state.frameD, true);
     kit::drawGraph(ox + it.x1, oy + it.y1, it.drawables[hovered ? 1 : 0], true);
+    kit::addClickTarget(it.x1, it.y1, it.x2 - it.x1, it.y2 - it.y1);  // the gamepad's stops
   }
 }
 

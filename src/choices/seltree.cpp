@@ -11,6 +11,7 @@
 #include "core/variables.h"
 #include "graphics/graphics.h"
 #include "kit/encoding.h"
+#include "kit/desktop.h"
 #include "kit/kit.h"
 #include "resources/resources.h"
 #include "sound/sound.h"
@@ -283,6 +284,19 @@ void drawTree(int ox, int oy) {
     kit::drawGraph(ox + n.x, oy + n.y, t.panelD[1], true);
   }
   kit::drawGraph(ox + t.exitX1, oy + t.exitY1, t.fixedD[h == kHoverExit ? 1 : 0], true);
+  // The gamepad's stops: the boxes, the exit and the page controls.
+  for (int i : t.listed) {
+    const SelNode& n = t.nodes[static_cast<size_t>(i)];
+    kit::addClickTarget(n.x, n.y, t.boxW, t.boxH);
+  }
+  kit::addClickTarget(t.exitX1, t.exitY1, t.exitX2 - t.exitX1, t.exitY2 - t.exitY1);
+  if (t.pages != 0) {
+    kit::addClickTarget(t.prevX, t.prevY, t.arrowW, t.arrowH);
+    kit::addClickTarget(t.nextX, t.nextY, t.arrowW, t.arrowH);
+    for (int j = 0; j < std::min(t.pages, kPageButtons); ++j)
+      kit::addClickTarget(t.pageXY[static_cast<size_t>(2 * j)], t.pageXY[static_cast<size_t>(2 * j + 1)], t.pageW,
+                          t.pageH);
+  }
   if (t.pages == 0) return;
   kit::drawGraph(ox + t.prevX, oy + t.prevY, t.fixedD[h == kHoverPrev ? 4 : 3], true);
   kit::drawGraph(ox + t.nextX, oy + t.nextY, t.fixedD[h == kHoverNext ? 6 : 5], true);

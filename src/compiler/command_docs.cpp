@@ -47,7 +47,7 @@ const CommandDoc kDocs[] = {
     {"LOOP", "[CONDITION]", "repeat the next block while the condition holds (always without one)"},
     {"BRING ", "N1[,N2..] | FAST | SLOW", "sprite placement"},
     {"TITLE ", "TEXT", "chapter title shown with saved games"},
-    {"SAVECTRL ", "N", "allow (1) or forbid (0) saving"},
+    {"SAVECTRL ", "N", "0 allows saving, 1 forbids it, 2 loading too, 3 greys the whole window menu"},
     {"MASK", "[NAME]", "mask picture for the next transition"},
     {"MAP", "NAME", "no effect; ends this frame's run"},
     {"DBG_MODE", "N", "debug mode on or off"},

@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
+#include "system/system.h"
 #include "resources/resources.h"
 
 namespace velt::system {
@@ -136,10 +137,12 @@ void showConfirmText(const std::string& text, int kind, std::function<void()> on
   if (kind != kConfirmTimed && kind != kConfirmName) confirmBox.phase = 1;
   placeBox(confirmBox);
   play.confirmActive = kind;
+  enableMenuItems(3);
 }
 
 void closeConfirm() {
   confirmBox = ConfirmBox{};
+  enableMenuItems(0);
   play.confirmActive = 0;
 }
 

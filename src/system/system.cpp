@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "core/sysvars.h"
 #include "core/variables.h"
+#include "kit/encoding.h"
 #include "kit/kit.h"
 #include "script/script_ops.h"
 #include "script/slot.h"
@@ -60,7 +61,25 @@ void fillSettingsFromDefaults() {}
 
 void setChapterTitle(const std::string& title) { saves.names[5] = title; }
 void setSaveThumbnail(const std::string&) {}
-void refreshSaveButtons() {}
+// SAVECTRL changed the save permission: the window menu follows at once, unless a screen or
+// a box holds it greyed (they give it back when they close).
+void refreshSaveButtons() {
+  if (play.sysScreen == 0 && play.confirmActive == 0) enableMenuItems(0);
+}
+
+void enableMenuItems(int kind) {
+  bool f = kind != 3, g = kind != 2 && kind != 3, h = kind <= 0 || kind > 3;
+  switch (S(kSaveMode)) {
+    case 1: h = false; break;
+    case 2: h = g = false; break;
+    case 3: f = g = h = false; break;
+    default: break;
+  }
+  if (play.sysScreen != 0) f = g = h = false;
+  kit::menuEnable(kit::toCp932(u8"セーブ"), h);
+  kit::menuEnable(kit::toCp932(u8"ロード"), g);
+  for (const char8_t* item : {u8"設定", u8"終了", u8"タイトルへ戻る"}) kit::menuEnable(kit::toCp932(item), f);
+}
 void loadSlot(int n) { loadSlotFile(n); }
 // Until the save/load screen exists, the load screen loads the newest quick save.
 void openLoadScreen() { quickLoad(); }

@@ -23,6 +23,9 @@ void fillSettingsFromDefaults();  // the settings of the global save left at -1
 void setChapterTitle(const std::string& title);
 void setSaveThumbnail(const std::string& name);
 void refreshSaveButtons();
+// Greys or enables the window menu's "セーブ", "ロード", "設定", "終了" and "タイトルへ戻る":
+// kind 0 normal, 3 while a system screen or a box is open; SAVECTRL's value (S0) greys more.
+void enableMenuItems(int kind);
 void loadSlot(int n);
 void openLoadScreen();
 void openNameEntry(const std::string& defaultName, int n);

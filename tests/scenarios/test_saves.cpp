@@ -90,7 +90,7 @@ class SaveGame {
   ScratchDir dir_;
 };
 
-// Drops `"key": value, ` (a number or a {...} without nesting) for every key of `keys`, and
+// Drops `"key": value, ` (a number, a [...] or a {...} without nesting) for every key of `keys`, and
 // the S800..S859 entries of "vars" (the interpreter's mirrors a save writes).
 std::string without(std::string d, const std::vector<std::string>& keys) {
   for (const std::string& k : keys) {
@@ -99,6 +99,7 @@ std::string without(std::string d, const std::vector<std::string>& keys) {
     if (p == std::string::npos) continue;
     size_t e = p + at.size();
     if (d[e] == '{') e = d.find('}', e) + 1;
+    else if (d[e] == '[') e = d.find(']', e) + 1;
     else
       while (e < d.size() && d[e] != ',' && d[e] != '}') ++e;
     if (e < d.size() && d[e] == ',') e += 2;
@@ -118,7 +119,9 @@ std::string without(std::string d, const std::vector<std::string>& keys) {
   return d;
 }
 
-std::string comparable(const std::string& d) { return without(d, {"frameCount", "lagFrames", "slots"}); }
+// The play state: without the frame counters, the slot list and the window menu (whose
+// items a load enables again, as closing its confirmation does).
+std::string comparable(const std::string& d) { return without(d, {"frameCount", "lagFrames", "slots", "menu"}); }
 
 // The text of a number or string field (first occurrence).
 std::string field(const std::string& dump, const std::string& key) {

@@ -8,6 +8,8 @@
 #include "kit/encoding.h"
 #include "system/confirm.h"
 #include "system/layout_file.h"
+#include "system/system.h"
+#include "kit/kit.h"
 
 using namespace velt;
 using namespace velt::system;
@@ -123,4 +125,38 @@ TEST_F(Confirm, RightButtonAnswersNoAndYesRunsItsAction) {
   confirmClick(1);
   EXPECT_EQ(core::play.confirmActive, 0);
   EXPECT_EQ(yes, 1);
+}
+
+// The window menu's items under SAVECTRL's value (S0), a confirmation box and a screen.
+TEST_F(Confirm, MenuItemsFollowTheSaveControlTheBoxAndTheScreens) {
+  const std::string save = kit::toCp932(u8"セーブ"), load = kit::toCp932(u8"ロード"),
+                    settings = kit::toCp932(u8"設定");
+  kit::menuClear();
+  for (const std::string& l : {save, load, settings}) kit::menuAdd(l);
+  struct Case {
+    int s0, kind, sysScreen;
+    bool save, load, settings;
+  };
+  const Case cases[] = {
+      {0, 0, 0, true, true, true},   {1, 0, 0, false, true, true},  {2, 0, 0, false, false, true},
+      {3, 0, 0, false, false, false}, {0, 3, 0, false, false, false}, {0, 0, 2, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("S0 " + std::to_string(c.s0) + ", kind " + std::to_string(c.kind) + ", screen " +
+                 std::to_string(c.sysScreen));
+    core::S(0) = c.s0;
+    core::play.sysScreen = c.sysScreen;
+    enableMenuItems(c.kind);
+    EXPECT_EQ(kit::menuEnabled(save), c.save);
+    EXPECT_EQ(kit::menuEnabled(load), c.load);
+    EXPECT_EQ(kit::menuEnabled(settings), c.settings);
+  }
+  // A box greys the menu while it is open and gives it back when it closes.
+  core::S(0) = 0;
+  core::play.sysScreen = 0;
+  showConfirmText("?", kConfirmExit);
+  EXPECT_FALSE(kit::menuEnabled(save));
+  closeConfirm();
+  EXPECT_TRUE(kit::menuEnabled(save));
+  EXPECT_TRUE(kit::menuEnabled(settings));
 }
