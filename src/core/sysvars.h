@@ -8,9 +8,10 @@ namespace velt::core {
 enum SystemVar {
   kSaveMode = 0,           // 0 saving allowed, 1 not, 2 menu items grey too
   kPlayContext = 1,        // 0 outside a story, 1 story play, 2 a recollection runs
+  kLoopDuck = 2,           // looped effects are lowered while a voice plays
   kEffectsInSkip = 3,      // 1: transitions and waits even while skipping; clicks keep sleeps
   kMouseButtons = 5,       // mirror of the buttons held
-  kNameChanged = 6,        // the player's name was entered
+  kNameChanged = 6,        // a player's name differs from its default (the voice variant X)
   kSkipMirror = 8,         // 1 while skipping
   kStepMode = 10,          // 1: one record a frame
   kEffectSpeed = 11,       // transition speed selector 0..4
@@ -18,6 +19,7 @@ enum SystemVar {
   kWindowShown = 14,       // the message window is shown
   kFilterTone = 15,        // colour filter of loaded pictures
   kRefreshRate = 16,       // display refresh rate in Hz
+  kMusicOnce = 17,         // music plays once instead of looping
   kObjectLayer = 18,       // where the objects are drawn
   kEffectCancelled = 19,   // 1 when a click ended the transition
   kClicksDisabled = 20,    // clicks do not advance the story
@@ -42,20 +44,35 @@ enum SystemVar {
   kCallDepth = 800,        // interpreter mirrors
   kBlockDepth = 801,
   kRecordPos = 802,
+  kCurrentMusic = 808,     // the music track playing (0 none)
   kReadStateShown = 809,   // the read state under the skip indicator
+  kRequestedMusic = 851,   // the track the last music command asked for
   kSubScript = 852,        // 1 while a CALL2 sub-script runs in slot 1
 };
 
 // G bank: the player's settings saved with the system data.
 enum SettingVar {
+  kFilterVolumes = 10,    // G10..G41: the voice filters' volumes
+  kFilterMuteBits = 45,   // bit i: voice filter i muted
+  kMuteAll = 53,
   kColourReadText = 54,   // colour text already read
   kKeepSkipAfterChoice = 55,  // skipping goes on after a choice
+  kSoundInBackground = 57,  // sound goes on while the window is inactive
+  kVoiceFolder2Off = 59,
   kPointerOnChoice = 60,  // the pointer jumps onto the first item of a menu or map
   kFastPictures = 62,     // pictures at once while skipping (effects off)
   kLowMemory = 64,
   kSkipPolicy = 65,       // skip only read text, or everything
-  kMovieVolume = 90,
-  kMasterVolume = 93,
+  kPrefixMuteBits = 70,   // bit i: voices of prefix i muted
+  kVolumeSet = 71,        // G71..G80: the sliders of the ten-slider model
+  kVolumeSetMuteBits = 81,
+  kVolumes = 90,          // G90..G94: master, music, voice, effect and fifth-slider volume
+  kMasterVolume = 90,
+  kEffectVolume = 93,
+  kMuteMusic = 95,
+  kMuteVoice = 96,
+  kMuteEffect = 97,
+  kMuteFifth = 98,
 };
 
 }  // namespace velt::core

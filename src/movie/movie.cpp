@@ -19,10 +19,7 @@ namespace velt::movie {
 
 using namespace velt::core;
 
-int movieVolume() {
-  const int v = static_cast<int>(static_cast<int64_t>(G(kMovieVolume)) * G(kMasterVolume) / 2048);
-  return v == 0 ? 0 : 120 * v + 6280;
-}
+int movieVolume() { return sound::movieVolume(); }
 
 std::string moviePath(const std::string& name) {
   std::string upper = kit::upperCp932(name);

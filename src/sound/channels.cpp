@@ -6,6 +6,7 @@
 #include "core/report.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/sysvars.h"
 #include "core/variables.h"
 #include "kit/kit.h"
 #include "resources/resources.h"
@@ -21,27 +22,6 @@ namespace {
 using core::G;
 using core::S;
 
-// Settings in the G bank.
-constexpr int kG_Volumes = 90;          // G90..G94: master, music, voice, effect, fifth
-constexpr int kG_MuteAll = 53;
-constexpr int kG_MuteMusic = 95;
-constexpr int kG_MuteVoice = 96;
-constexpr int kG_MuteEffect = 97;
-constexpr int kG_MuteFifth = 98;
-constexpr int kG_VolumeSet = 71;        // G71..G80
-constexpr int kG_VolumeSetMuteBits = 81;
-constexpr int kG_FilterVolumes = 10;    // G10..G41
-constexpr int kG_FilterMuteBits = 45;
-constexpr int kG_PrefixMuteBits = 70;
-constexpr int kG_SoundInBackground = 57;
-constexpr int kG_VoiceFolder2Off = 59;
-// Engine variables in the S bank.
-constexpr int kS_LoopDuck = 2;
-constexpr int kS_VoiceVariantX = 6;
-constexpr int kS_RefreshRate = 16;
-constexpr int kS_MusicOnce = 17;
-constexpr int kS_CurrentMusic = 808;
-constexpr int kS_RequestedMusic = 851;
 
 std::string upper(std::string s) {
   for (char& c : s)
@@ -62,7 +42,7 @@ void stopAndDrop(int& h) {
 // A fade time of LPSEFO, LPSEFI and LPSEXF in frames: the time (2000 for 0) over the display
 // refresh rate.
 int fadeFrames(int t) {
-  const int r = S(kS_RefreshRate);
+  const int r = S(core::kRefreshRate);
   if (r <= 0) return 0;
   return (t == 0 ? 2000 : t) / r;
 }
@@ -100,8 +80,8 @@ void stopLoopsKeepingName() {
 }
 
 void restartMusic() {
-  const int n = S(kS_CurrentMusic);
-  S(kS_CurrentMusic) = 0;
+  const int n = S(core::kCurrentMusic);
+  S(core::kCurrentMusic) = 0;
   if (n != 0) playMusic(n);
 }
 
@@ -117,9 +97,9 @@ int classVolume(int c) {
   if (c == kClassMaster && channels.masterOverride >= 0) return channels.masterOverride;
   if (channels.volumeSetMode == 1) {
     const int slider = std::clamp(channels.volumeSetMap[size_t(c)], 0, 9);
-    return std::clamp(G(kG_VolumeSet + slider), 0, 255);
+    return std::clamp(G(core::kVolumeSet + slider), 0, 255);
   }
-  auto vol = [](int i) { return std::clamp(G(kG_Volumes + i), 0, 255); };
+  auto vol = [](int i) { return std::clamp(G(core::kVolumes + i), 0, 255); };
   switch (c) {
     case kClassMaster: return vol(0);
     case kClassMusic: return vol(1);
@@ -143,35 +123,35 @@ bool isMuted(int kind) {
   int cls = kClassVoice, fiveFlag = -1;
   bool zeroTen = false, zeroFive = false;
   switch (kind) {
-    case kMuteVoice: cls = kClassVoice, fiveFlag = kG_MuteVoice, zeroTen = true; break;
-    case kMuteBackgroundVoice: cls = kClassBackgroundVoice, fiveFlag = kG_MuteVoice, zeroTen = true; break;
-    case kMuteKitMusic: cls = kClassMusic, fiveFlag = kG_MuteMusic, zeroTen = true; break;
-    case kMuteArchiveMusic: cls = kClassMusic, fiveFlag = kG_MuteMusic; break;
-    case kMuteEffect: cls = kClassEffect, fiveFlag = kG_MuteEffect, zeroTen = zeroFive = true; break;
-    case kMuteSystem: cls = kClassSystem, fiveFlag = kG_MuteFifth, zeroTen = true; break;
+    case kMuteVoice: cls = kClassVoice, fiveFlag = core::kMuteVoice, zeroTen = true; break;
+    case kMuteBackgroundVoice: cls = kClassBackgroundVoice, fiveFlag = core::kMuteVoice, zeroTen = true; break;
+    case kMuteKitMusic: cls = kClassMusic, fiveFlag = core::kMuteMusic, zeroTen = true; break;
+    case kMuteArchiveMusic: cls = kClassMusic, fiveFlag = core::kMuteMusic; break;
+    case kMuteEffect: cls = kClassEffect, fiveFlag = core::kMuteEffect, zeroTen = zeroFive = true; break;
+    case kMuteSystem: cls = kClassSystem, fiveFlag = core::kMuteFifth, zeroTen = true; break;
     case kMuteLoop: cls = kClassLoopEffect, zeroTen = zeroFive = true; break;
-    case kMuteCrossFade: cls = kClassLoopEffect, fiveFlag = kG_MuteFifth; break;
+    case kMuteCrossFade: cls = kClassLoopEffect, fiveFlag = core::kMuteFifth; break;
     default: return false;
   }
   if (channels.volumeSetMode == 1) {
-    const int bits = G(kG_VolumeSetMuteBits);
+    const int bits = G(core::kVolumeSetMuteBits);
     const int m = std::clamp(channels.volumeSetMap[kClassMaster], 0, 9);
     const int s = std::clamp(channels.volumeSetMap[size_t(cls)], 0, 9);
     if ((bits >> m) & 1 || (bits >> s) & 1) return true;
     return zeroTen && classVolume(cls) == 0;
   }
-  if (G(kG_MuteAll)) return true;
+  if (G(core::kMuteAll)) return true;
   if (fiveFlag >= 0 && G(fiveFlag)) return true;
   return zeroFive && classVolume(cls) == 0;
 }
 
 bool isVoiceNameMuted(const std::string& name) {
-  const int prefixBits = G(kG_PrefixMuteBits);
+  const int prefixBits = G(core::kPrefixMuteBits);
   for (int i = 0; i < kVoicePrefixCount; ++i) {
     const std::string& p = channels.voicePrefixes[size_t(i)];
     if ((prefixBits >> i) & 1 && !p.empty() && name.find(p) != std::string::npos) return true;
   }
-  const int filterBits = G(kG_FilterMuteBits);
+  const int filterBits = G(core::kFilterMuteBits);
   for (int i = 0; i < kVoiceFilters; ++i) {
     const std::string& f = channels.voiceFilterNames[size_t(i)];
     // An occurrence only at the very first character does not count.
@@ -183,7 +163,7 @@ bool isVoiceNameMuted(const std::string& name) {
 int voiceFilterVolume(const std::string& name) {
   for (int i = 0; i < kVoiceFilters; ++i) {
     const std::string& f = channels.voiceFilterNames[size_t(i)];
-    if (!f.empty() && name.find(f) != std::string::npos) return std::clamp(G(kG_FilterVolumes + i), 0, 256);
+    if (!f.empty() && name.find(f) != std::string::npos) return std::clamp(G(core::kFilterVolumes + i), 0, 256);
   }
   return 256;
 }
@@ -225,7 +205,7 @@ int findVoice(const std::string& name) {
     reportError(kReportResource, "voice " + name + ": " + why);
   }
   for (int i = resources::kSoundFolderSlots - 1; i >= 0; --i) {
-    if (i == 1 && G(kG_VoiceFolder2Off) == 1) continue;
+    if (i == 1 && G(core::kVoiceFolder2Off) == 1) continue;
     const int h = loadFromFolder(resources::archives.voiceFolders[i], name + ".ogg");
     if (h >= 0) return h;
   }
@@ -282,14 +262,14 @@ bool initSound() {
   for (int i = 0; i < kVoiceFilters; ++i) channels.defaultVoiceVolumes[size_t(i)] = core::configByte(2016 + i);
   for (int i = 0; i < kVoicePrefixCount; ++i) channels.voicePrefixes[size_t(i)] = st.voicePrefixes[size_t(i)];
   for (int i = 0; i < kLoopPoints; ++i) channels.musicLoopPointsMs[size_t(i)] = st.musicLoopMs[size_t(i)];
-  S(kS_CurrentMusic) = 0;
+  S(core::kCurrentMusic) = 0;
   bool anyVolume = false, anyFilter = false;
-  for (int i = 0; i < 5; ++i) anyVolume = anyVolume || G(kG_Volumes + i) != 0;
-  for (int i = 0; i < kVoiceFilters; ++i) anyFilter = anyFilter || G(kG_FilterVolumes + i) != 0;
+  for (int i = 0; i < 5; ++i) anyVolume = anyVolume || G(core::kVolumes + i) != 0;
+  for (int i = 0; i < kVoiceFilters; ++i) anyFilter = anyFilter || G(core::kFilterVolumes + i) != 0;
   if (!anyVolume)
-    for (int i = 0; i < 5; ++i) G(kG_Volumes + i) = channels.defaultVolumes[size_t(i)];
+    for (int i = 0; i < 5; ++i) G(core::kVolumes + i) = channels.defaultVolumes[size_t(i)];
   if (!anyFilter)
-    for (int i = 0; i < kVoiceFilters; ++i) G(kG_FilterVolumes + i) = channels.defaultVoiceVolumes[size_t(i)];
+    for (int i = 0; i < kVoiceFilters; ++i) G(core::kFilterVolumes + i) = channels.defaultVoiceVolumes[size_t(i)];
   if (!kit::soundInit()) return false;
   initMusicDevice();
   return stream.deviceReady != 0;
@@ -307,7 +287,7 @@ void playVoice(const std::string& name) {
   channels.voiceName.clear();
   if (name.empty()) return;
   int h = -1;
-  if (S(kS_VoiceVariantX) != 0) h = findVoice(name + "X");
+  if (S(core::kNameChanged) != 0) h = findVoice(name + "X");
   if (h < 0) h = findVoice(name);
   if (h < 0) {
     reportError(kReportRuntime, "CV: " + name + " \x82\xAA\x82\xC8\x82\xA2");  // "がない"
@@ -482,30 +462,30 @@ void crossFadeLoopEffect(const std::string& name, int time) {
 // ---------------------------------------------------------------------------------------
 
 void playMusic(int n) {
-  S(kS_RequestedMusic) = n;
+  S(core::kRequestedMusic) = n;
   if (!stream.deviceReady) return;
   if (n == 0) {
     stopStream();
     dropHandle(channels.musicHandle);
     channels.musicFadeLevel = 0;
     resources::deleteExtractedFiles();
-    S(kS_CurrentMusic) = 0;
+    S(core::kCurrentMusic) = 0;
     return;
   }
-  if (n == S(kS_CurrentMusic)) return;
+  if (n == S(core::kCurrentMusic)) return;
   if (musicFromArchive()) {
     stopStream();
-    S(kS_CurrentMusic) = n;
+    S(core::kCurrentMusic) = n;
     if (isMuted(kMuteArchiveMusic)) return;
     const resources::MusicTrack t = resources::findMusicTrack(n);
     if (!t.found) return;
-    stream.musicOnce = S(kS_MusicOnce);
+    stream.musicOnce = S(core::kMusicOnce);
     startStream(t.path, t.offset, t.size);
     applyStreamVolume(classVolume(kClassMaster), classVolume(kClassMusic), audible());
     return;
   }
   dropHandle(channels.musicHandle);
-  S(kS_CurrentMusic) = n;
+  S(core::kCurrentMusic) = n;
   if (isMuted(kMuteKitMusic)) return;
   char file[24];
   std::snprintf(file, sizeof file, "BGM%02d.OGG", n);
@@ -516,12 +496,12 @@ void playMusic(int n) {
   // Tracks 1..32 have loop points; later ones loop from the start.
   if (n >= 1 && n <= kLoopPoints) kit::setSoundLoopPos(h, channels.musicLoopPointsMs[size_t(n - 1)]);
   kit::setSoundVolume(h, scaled(classVolume(kClassMusic)));
-  kit::playSound(h, S(kS_MusicOnce) == 0);
+  kit::playSound(h, S(core::kMusicOnce) == 0);
   channels.musicFadeLevel = 0;
 }
 
 void fadeOutMusic(int speed) {
-  S(kS_CurrentMusic) = 0;
+  S(core::kCurrentMusic) = 0;
   if (musicFromArchive()) {
     if (streamExists()) startStreamFade(speed);
     return;
@@ -599,7 +579,7 @@ void refreshVolumes() {
   if (channels.effectHandle >= 0) kit::setSoundVolume(channels.effectHandle, scaled(classVolume(kClassEffect)));
   if (channels.backgroundVoiceHandle >= 0 && channels.voiceHandle < 0)
     kit::setSoundVolume(channels.backgroundVoiceHandle, backgroundVoiceVolume());
-  const int duck = std::clamp(S(kS_LoopDuck), 0, 10);
+  const int duck = std::clamp(S(core::kLoopDuck), 0, 10);
   const bool voice = isVoicePlaying();
   for (LoopSlot& s : channels.loopSlots) {
     if (s.handle < 0) continue;
@@ -612,7 +592,7 @@ void refreshVolumes() {
 void soundFrameUpdate() {
   if (!stream.deviceReady) return;
   // 1. Focus.
-  if (G(kG_SoundInBackground) == 1) {
+  if (G(core::kSoundInBackground) == 1) {
     channels.soundActive = 1;
   } else {
     const int active = kit::windowActive() ? 1 : 0;
@@ -668,7 +648,7 @@ void soundFrameUpdate() {
       m.name.clear();
     }
   // 7.
-  stream.musicOnce = S(kS_MusicOnce);
+  stream.musicOnce = S(core::kMusicOnce);
   serviceStream();
 }
 
@@ -678,7 +658,7 @@ void soundFrameUpdate() {
 
 void applyMuteChange() {
   if (channels.volumeSetMode == 1) {
-    const int bits = G(kG_VolumeSetMuteBits);
+    const int bits = G(core::kVolumeSetMuteBits);
     auto muted = [&](int c) { return ((bits >> std::clamp(channels.volumeSetMap[size_t(c)], 0, 9)) & 1) != 0; };
     if (muted(kClassMaster)) {
       if (stream.streamState == 1) pauseStream();
@@ -705,12 +685,12 @@ void applyMuteChange() {
       playBackgroundVoice(channels.backgroundVoiceName);
     return;
   }
-  if (G(kG_MuteAll)) {
+  if (G(core::kMuteAll)) {
     pauseStream();
     stopLoopsKeepingName();
     return;
   }
-  if (G(kG_MuteMusic)) {
+  if (G(core::kMuteMusic)) {
     if (!streamExists()) return;
     pauseStream();
   } else if (!streamExists()) {
@@ -719,7 +699,7 @@ void applyMuteChange() {
   } else {
     resumeStream();
   }
-  const bool loopsMuted = channels.fifthSliderIsSystem ? G(kG_MuteEffect) != 0 : G(kG_MuteFifth) != 0;
+  const bool loopsMuted = channels.fifthSliderIsSystem ? G(core::kMuteEffect) != 0 : G(core::kMuteFifth) != 0;
   if (loopsMuted)
     stopLoopsKeepingName();
   else if (!channels.loopEffectName.empty())
@@ -734,14 +714,15 @@ void pauseMusicAndLoops() {
 
 void resumeMusicAndLoops() {
   if (!streamExists())
-    playMusic(S(kS_RequestedMusic));
+    playMusic(S(core::kRequestedMusic));
   else if (stream.streamState == 2)
     resumeStream();
   if (!channels.loopEffectName.empty()) playLoopEffect(channels.loopEffectName, 0);
 }
 
 int movieVolume() {
-  const int v = std::clamp(G(kG_Volumes), 0, 255) * std::clamp(G(kG_Volumes + 3), 0, 255) / 2048;
+  // The master volume times the effect volume, on the kit's movie scale.
+  const int v = std::clamp(G(core::kMasterVolume), 0, 255) * std::clamp(G(core::kEffectVolume), 0, 255) / 2048;
   return v == 0 ? 0 : v * 120 + 6280;
 }
 
