@@ -63,6 +63,7 @@ enum SettingVar {
   kFastPictures = 62,     // pictures at once while skipping (effects off)
   kLowMemory = 64,
   kSkipPolicy = 65,       // skip only read text, or everything
+  kRightClickAction = 66,  // 0 the system menu, 1 hide the window, 2 skip, 3 the game's choice, 4 panic
   kPrefixMuteBits = 70,   // bit i: voices of prefix i muted
   kVolumeSet = 71,        // G71..G80: the sliders of the ten-slider model
   kVolumeSetMuteBits = 81,

@@ -294,7 +294,9 @@ void mouseMoveHandler() {
     system::confirmMove();
     return;
   }
-  // The quick buttons follow the pointer in the story and under a choice menu.
+  // The system menu and the quick buttons follow the pointer in the story and under a choice menu.
+  if ((play.gameMode == kModeScript || play.gameMode == kModeChoice) && system::systemPanelEnabled())
+    system::systemPanelMove();
   if (play.gameMode == kModeScript || play.gameMode == kModeChoice) text::refreshQuickButtons();
   // Hover belongs to the open system screen, else to the screen of the game mode.
   if (play.sysScreen != kScreenNone)

@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "core/sysvars.h"
 #include "core/variables.h"
+#include "graphics/graphics.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
 #include "script/script_ops.h"
@@ -15,6 +16,7 @@
 #include "system/confirm.h"
 #include "system/layout_file.h"
 #include "system/save_slots.h"
+#include "system/system_menu.h"
 
 namespace velt::system {
 
@@ -26,6 +28,7 @@ void reset() {
   setDefaultTexts();
   confirmBox = ConfirmBox{};
   resetSystemLayout();
+  resetSystemMenu();
 }
 
 void loadGlobalSave() {
@@ -92,8 +95,6 @@ void openExitPanel() {}
 void leaveFullScreen() {}
 void openWeb(const std::string&) {}
 
-bool systemPanelEnabled() { return false; }
-bool systemPanelPress(int) { return false; }
 void confirmPress(int buttons) { confirmClick(buttons); }
 void confirmMove() { confirmPointer(input.mouseX, input.mouseY); }
 
@@ -141,6 +142,7 @@ void loadFromScreen(int n) {
 }
 
 void drawOverlays() {
+  drawSystemMenu(graphics::composer.screenOriginX, graphics::composer.screenOriginY);
   if (play.confirmActive) confirmFrame();
 }
 
@@ -185,7 +187,6 @@ void quickSave() {
 }
 
 void quickLoad() { quickLoadNow(); }
-// The selection tree's save into a slot of its own.
 // The saves the engine makes by itself (the selection tree's slot): only during a game, and
 // without a word outside one (a replay, the title).
 void saveToSlot(int n) {

@@ -37,9 +37,11 @@ void openExitPanel();
 void leaveFullScreen();
 void openWeb(const std::string& address);
 
-// The system menu and confirmations.
+// The system menu and confirmations. The right-click menu is there when the game's
+// description enables it (its system-panel byte); the press and the pointer reach it first.
 bool systemPanelEnabled();
 bool systemPanelPress(int buttons);
+void systemPanelMove();
 void confirmPress(int buttons);
 void confirmMove();
 void showConfirm(int action);
