@@ -2,11 +2,19 @@
 // counters of the timed notice.
 #include "system/confirm.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
 #include "core/state.h"
+#include "graphics/graphics.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
 #include "system/system.h"
 #include "resources/resources.h"
+#include "text/text.h"
 
 namespace velt::system {
 
@@ -70,7 +78,17 @@ void partSize(const char* name, int& w, int& h, int fw, int fh) {
 }
 
 void placeBox(ConfirmBox& b) {
-  partSize("sys_panel", b.panelW, b.panelH, 320, 160);
+  // Without the game's panel a plain one is made, wide enough for the longest line.
+  int fallbackW = 320;
+  const int cell = configShort(528) > 0 ? configShort(528) : 24;
+  for (size_t start = 0; start <= b.text.size();) {
+    size_t nl = b.text.find('\n', start);
+    if (nl == std::string::npos) nl = b.text.size();
+    fallbackW = std::max(fallbackW, static_cast<int>(nl - start) * cell / 2 + 2 * cell);
+    start = nl + 1;
+  }
+  fallbackW = std::min(fallbackW, process.screenWidth);
+  partSize("sys_panel", b.panelW, b.panelH, fallbackW, 160);
   partSize("sys_panel_n1", b.buttonW, b.buttonH, 80, 32);
   b.panelX = (process.screenWidth - b.panelW) / 2;
   b.panelY = (process.screenHeight - b.panelH) / 2;
@@ -84,7 +102,102 @@ void placeBox(ConfirmBox& b) {
 
 bool inside(int x, int y, int bx, int by, int w, int h) { return x >= bx && y >= by && x < bx + w && y < by + h; }
 
+// The box as drawn: drawables of the panel, the backdrop, the text and the buttons (yes, no,
+// OK, each plain and under the pointer). -1 where there is none.
+enum Part { kPanel, kBack, kText, kYes1, kYes2, kNo1, kNo2, kOk1, kOk2, kPartCount };
+std::array<int, kPartCount> parts = [] {
+  std::array<int, kPartCount> a;
+  a.fill(-1);
+  return a;
+}();
+
+// A picture of the game as a drawable, or -1.
+int drawableOf(const char* name) {
+  const int image = resources::loadImage(name);
+  if (image < 0) return -1;
+  const int d = kit::makeDrawable(image);
+  kit::deleteSurface(image);
+  return d;
+}
+
+// A plain part for a game without the picture: a grey panel with a dark frame, a button
+// with its word in the system font (lit: white on blue).
+int plainPart(int w, int h, const std::string& word, bool lit) {
+  const int image = kit::createImage(w, h);
+  kit::Surface* s = kit::surface(image);
+  if (!s) return -1;
+  const uint32_t inside = lit ? 0xF03050C0u : 0xF0505860u, frame = 0xFFD0D0E0u;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) s->row(y)[x] = (x == 0 || y == 0 || x == w - 1 || y == h - 1) ? frame : inside;
+  if (!word.empty())
+    text::drawSystemText(word, (w - 8 * static_cast<int>(word.size())) / 2, (h - 16) / 2, image, 0xFFFFFFFFu, w);
+  const int d = kit::makeDrawable(image);
+  kit::deleteSurface(image);
+  return d;
+}
+
+void loadParts(ConfirmBox& b) {
+  releaseConfirmParts();
+  parts[kPanel] = drawableOf("sys_panel");
+  if (parts[kPanel] < 0) parts[kPanel] = plainPart(b.panelW, b.panelH, "", false);
+  parts[kBack] = drawableOf("sys_panel_back");
+  const char* names[6] = {"sys_panel_y1", "sys_panel_y2", "sys_panel_n1", "sys_panel_n2", "sys_panel_o1", "sys_panel_o2"};
+  const char8_t* words[3] = {u8"はい", u8"いいえ", u8"OK"};
+  bool yesFound = false, okFound = false;
+  for (int i = 0; i < 6; ++i) {
+    int& d = parts[static_cast<size_t>(kYes1 + i)];
+    d = drawableOf(names[i]);
+    if (i == 0) yesFound = d >= 0;
+    if (i == 4) okFound = d >= 0;
+    if (d < 0) d = plainPart(b.buttonW, b.buttonH, kit::toCp932(words[i / 2]), i % 2 == 1);
+  }
+  // A missing yes button takes the OK button's pictures.
+  if (!yesFound && okFound)
+    for (int i = 0; i < 2; ++i) {
+      int& d = parts[static_cast<size_t>(kYes1 + i)];
+      kit::deleteSurface(d);
+      d = drawableOf(names[4 + i]);
+      if (d < 0) d = drawableOf(names[4]);
+    }
+  // The text: a picture message, or the lines in the message font centred on the panel.
+  if (!b.text.empty() && b.text[0] == '>') {
+    parts[kText] = drawableOf(b.text.substr(1).c_str());
+    return;
+  }
+  const int image = kit::createImage(b.panelW, b.panelH);
+  if (image < 0) return;
+  std::vector<std::string> lines;
+  for (size_t start = 0;;) {
+    const size_t nl = b.text.find('\n', start);
+    lines.push_back(b.text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  const int size = configShort(528) > 0 ? configShort(528) : 24;
+  const int top = b.panelH / 4, n = static_cast<int>(lines.size());
+  for (int i = 0; i < n; ++i) {
+    const std::string& line = lines[static_cast<size_t>(i)];
+    const int x = (b.panelW - static_cast<int>(line.size()) * size / 2) / 2;
+    text::textIntoPicture(line, x, 32 * i + top - 16 * n + 16, image, size, 0xFFFFFF);
+  }
+  parts[kText] = kit::makeDrawable(image);
+  kit::deleteSurface(image);
+}
+
+void draw(int part, int x, int y) {
+  if (parts[static_cast<size_t>(part)] >= 0)
+    kit::drawGraph(graphics::composer.screenOriginX + x, graphics::composer.screenOriginY + y,
+                   parts[static_cast<size_t>(part)], true);
+}
+
 }  // namespace
+
+void releaseConfirmParts() {
+  for (int& d : parts) {
+    kit::deleteSurface(d);
+    d = -1;
+  }
+}
 
 void confirmPointer(int x, int y) {
   ConfirmBox& b = confirmBox;
@@ -136,12 +249,14 @@ void showConfirmText(const std::string& text, int kind, std::function<void()> on
   play.skipOn = 0;
   if (kind != kConfirmTimed && kind != kConfirmName) confirmBox.phase = 1;
   placeBox(confirmBox);
+  loadParts(confirmBox);
   play.confirmActive = kind;
   enableMenuItems(3);
 }
 
 void closeConfirm() {
   confirmBox = ConfirmBox{};
+  releaseConfirmParts();
   enableMenuItems(0);
   play.confirmActive = 0;
 }
@@ -179,12 +294,44 @@ int noticeAlpha(int n) {
 
 void confirmFrame() {
   ConfirmBox& b = confirmBox;
+  if (b.kind == 0) return;
+  const int ox = graphics::composer.screenOriginX, oy = graphics::composer.screenOriginY;
   if (b.kind == kConfirmTimed) {
-    ++b.noticeCounter;
-    if (noticeAlpha(b.noticeCounter) == 0) closeConfirm();
+    // The notice fades in, stays and fades out.
+    const int alpha = noticeAlpha(++b.noticeCounter);
+    if (alpha == 0) {
+      closeConfirm();
+      return;
+    }
+    kit::setBlendMode(kit::kBlendAlpha, alpha);
+    draw(kPanel, b.panelX, b.panelY);
+    draw(kText, b.panelX, b.panelY);
+    kit::setBlendMode(kit::kBlendAlpha, 255);
     return;
   }
-  if (b.phase == 1 && ++b.counter >= 7) b.phase = 0;
+  kit::setBlendMode(kit::kBlendAlpha, 255);
+  draw(kBack, 0, 0);
+  if (b.phase == 1) {
+    // Opening: the panel grows from its middle line over seven frames.
+    ++b.counter;
+    const int h = 2 * b.counter * b.panelH / 16, mid = b.panelY + b.panelH / 2;
+    if (parts[kPanel] >= 0)
+      kit::drawExtendGraph(ox, oy + mid - h / 2, ox + process.screenWidth, oy + mid + h / 2, parts[kPanel], true);
+    if (b.counter >= 7) b.phase = 0;
+    return;
+  }
+  draw(kPanel, b.panelX, b.panelY);
+  draw(kText, b.panelX, b.panelY);
+  // The yes button blinks while the box closes after a yes.
+  const bool yesShown = !((b.phase == 2 || b.phase == 3) && (b.counter & 4));
+  if (b.kind == kConfirmNotice) {
+    draw(b.hover == 2 ? kOk2 : kOk1, b.noX, b.noY);
+  } else if (b.kind != kConfirmName) {
+    draw(b.hover == 2 ? kNo2 : kNo1, b.noX, b.noY);
+    if (yesShown) draw(b.hover == 1 ? kYes2 : kYes1, b.yesX, b.yesY);
+  } else {
+    draw(b.hover == 2 ? kOk2 : kOk1, b.noX, b.noY);
+  }
   if (b.phase == 2 && ++b.counter >= 20) closeConfirm();
   if (b.phase == 3) ++b.counter;
 }

@@ -50,12 +50,13 @@ const std::string& systemText(int which);
 
 void showConfirmText(const std::string& text, int kind, std::function<void()> onYes = {});
 void closeConfirm();
+void releaseConfirmParts();  // the box's pictures (closing, and a fresh engine life)
 // The pointer moved: which button lies under it.
 void confirmPointer(int x, int y);
 // A press while the box is open (bit 1 left, bit 2 right, as the input's button bits).
 void confirmClick(int buttons);
 // One frame of the box's counters (the notice fades, the opening and the yes blink).
-void confirmFrame();
+void confirmFrame();  // a frame of the open box: its counters, then its drawing (composer step)
 // The timed notice's opacity on its n-th frame: 8 frames in, 16 at full, 8 out, then 0.
 int noticeAlpha(int n);
 

@@ -27,6 +27,7 @@ void reset() {
   saveHooks = SaveHooks{};
   setDefaultTexts();
   confirmBox = ConfirmBox{};
+  releaseConfirmParts();
   resetSystemLayout();
   resetSystemMenu();
 }

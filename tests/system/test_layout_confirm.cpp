@@ -160,3 +160,29 @@ TEST_F(Confirm, MenuItemsFollowTheSaveControlTheBoxAndTheScreens) {
   EXPECT_TRUE(kit::menuEnabled(save));
   EXPECT_TRUE(kit::menuEnabled(settings));
 }
+
+// The box is drawn: it grows open over seven frames, then shows its panel and buttons; a
+// game without the box's pictures gets plain ones.
+TEST_F(Confirm, TheBoxIsDrawnWithPlainPartsWhenTheGameHasNone) {
+  kit::Options o;
+  o.headless = true;
+  kit::configure(o);
+  kit::setGraphMode(640, 480);
+  core::process.screenWidth = 640;
+  core::process.screenHeight = 480;
+  auto centre = [] { return kit::surface(kit::kBackBuffer)->row(240)[320] & 0xFFFFFFu; };
+  kit::setDrawTarget(kit::kBackBuffer);
+  kit::drawBox(0, 0, 640, 480, 0xFF000000u, true);
+  showConfirmText(kit::toCp932(u8"終わりますか"), kConfirmExit);
+  for (int i = 0; i < 7; ++i) confirmFrame();  // opening
+  EXPECT_EQ(confirmBox.phase, 0);
+  kit::drawBox(0, 0, 640, 480, 0xFF000000u, true);
+  confirmFrame();
+  EXPECT_NE(centre(), 0u) << "the panel covers the middle of the screen";
+  const uint32_t yesCentre = kit::surface(kit::kBackBuffer)->row(confirmBox.yesY + 1)[confirmBox.yesX + 1];
+  EXPECT_NE(yesCentre & 0xFFFFFFu, 0u) << "the yes button's frame";
+  closeConfirm();
+  kit::drawBox(0, 0, 640, 480, 0xFF000000u, true);
+  confirmFrame();  // nothing open: nothing drawn
+  EXPECT_EQ(centre(), 0u);
+}
