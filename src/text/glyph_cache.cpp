@@ -251,17 +251,23 @@ void buildFontCache() {
 }
 
 std::string readFontsetFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (!kit::readFile(path, bytes)) return "missing";
-  if (bytes.size() < kFontsetHeader) return "too short for its header";
-  if (bytes[0] != fontCache.cellWidth || bytes[1] != fontCache.cellHeight) return "made for another size";
+  // The glyphs are read straight into their new home: the file is tens of megabytes, and a
+  // start that reads it is a start the player waits for.
+  kit::InFile in;
+  if (!in.open(path)) return "missing";
+  if (in.size() < kFontsetHeader) return "too short for its header";
+  std::vector<uint8_t> head(kFontsetHeader);
+  if (!in.readAt(0, head.data(), head.size())) return "unreadable";
+  if (head[0] != fontCache.cellWidth || head[1] != fontCache.cellHeight) return "made for another size";
   char face[kFaceFieldSize + 1] = {};
-  std::memcpy(face, bytes.data() + 2, kFaceFieldSize);
+  std::memcpy(face, head.data() + 2, kFaceFieldSize);
   std::string want = fontCache.face.substr(0, kFaceFieldSize);
   if (std::strncmp(face, want.c_str(), kFaceFieldSize) != 0) return "made for another face";
   const size_t expect = kFontsetHeader + glyphBytes() * kGlyphCount;
-  if (bytes.size() != expect) return "damaged (its length is wrong)";
-  fontCache.glyphs.assign(bytes.begin() + kFontsetHeader, bytes.end());
+  if (in.size() != expect) return "damaged (its length is wrong)";
+  std::vector<uint8_t> glyphs(expect - kFontsetHeader);
+  if (!in.readAt(kFontsetHeader, glyphs.data(), glyphs.size())) return "unreadable";
+  fontCache.glyphs = std::move(glyphs);
   return "";
 }
 
