@@ -226,17 +226,6 @@ std::string field(const std::string& line, int n, const char* separators) {
   return b == std::string::npos ? std::string() : f.substr(b, f.find_last_not_of(' ') - b + 1);
 }
 
-int number(const std::string& text) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && text[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  long long v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = std::min<long long>(v * 10 + (text[i] - '0'), INT_MAX);
-  return static_cast<int>(negative ? -v : v);
-}
 
 // ---- commands ----
 

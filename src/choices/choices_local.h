@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "choices/choices.h"
+#include "core/data_text.h"
 
 namespace velt::choices {
 
@@ -104,7 +105,6 @@ void freeSurface(int& handle);
 // The data file `name` into a free script slot; its strings (upper-cased lines), or false.
 bool loadDataFile(const std::string& name, std::vector<std::string>& lines);
 std::string field(const std::string& line, int n, const char* separators);
-int number(const std::string& text);
 
 // Text into pictures, in one place so the font can change under it.
 void writeCentredText(const std::string& text, int y, int advance, int picture, uint32_t colour);

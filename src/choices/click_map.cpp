@@ -71,7 +71,7 @@ bool readDefinition(const std::vector<std::string>& lines, const std::string& na
     if (l.empty() || l[0] == '#') continue;
     auto after = [&l](const char* key) { return l.substr(std::char_traits<char>::length(key)); };
     if (l.starts_with("TYPE:")) {
-      def.type = std::clamp(number(after("TYPE:")), 0, 2);
+      def.type = std::clamp(core::dataNumber(after("TYPE:")), 0, 2);
     } else if (l.starts_with("GPARTS:")) {
       const std::string v = after("GPARTS:");
       def.base = field(v, 0, ",");
@@ -90,7 +90,7 @@ bool readDefinition(const std::vector<std::string>& lines, const std::string& na
       for (int k = 0; k < 5; ++k) gra.push_back(field(v, k, ","));
     } else if (l.starts_with("OBJ:")) {
       const std::string v = after("OBJ:");
-      def.objects.push_back(ObjLine{field(v, 0, ","), field(v, 1, ","), number(field(v, 3, ",")), number(field(v, 4, ","))});
+      def.objects.push_back(ObjLine{field(v, 0, ","), field(v, 1, ","), core::dataNumber(field(v, 3, ",")), core::dataNumber(field(v, 4, ","))});
     } else {
       def.areas.push_back(l);
     }
@@ -102,13 +102,13 @@ bool readDefinition(const std::vector<std::string>& lines, const std::string& na
     if (def.type == 2) {
       def.third = gra[2];
       def.fadeAll = gra[3].find('F') != std::string::npos ? 1 : 0;
-      def.effect = number(gra[4]) != 0 ? number(gra[4]) : 4;
+      def.effect = core::dataNumber(gra[4]) != 0 ? core::dataNumber(gra[4]) : 4;
     } else {
-      if (isNumber(gra[2]) && number(gra[2]) != 0)
-        def.effect = number(gra[2]);
+      if (isNumber(gra[2]) && core::dataNumber(gra[2]) != 0)
+        def.effect = core::dataNumber(gra[2]);
       else
         def.third = gra[2];
-      if (isNumber(gra[3]) && number(gra[3]) != 0) def.effect = number(gra[3]);
+      if (isNumber(gra[3]) && core::dataNumber(gra[3]) != 0) def.effect = core::dataNumber(gra[3]);
     }
   }
   return true;
@@ -196,27 +196,27 @@ void openClickMap(const std::string& name) {
     a.text = level->texts[state.items.size()];
     a.target = level->bodies[state.items.size()];
     if (def.type == 0) {
-      a.x1 = number(field(l, 1, ","));
-      a.y1 = number(field(l, 2, ","));
-      a.x2 = number(field(l, 3, ","));
-      a.y2 = number(field(l, 4, ","));
-      a.hoverX = field(l, 5, ",").empty() ? a.x1 : number(field(l, 5, ","));
-      a.hoverY = field(l, 6, ",").empty() ? a.y1 : number(field(l, 6, ","));
+      a.x1 = core::dataNumber(field(l, 1, ","));
+      a.y1 = core::dataNumber(field(l, 2, ","));
+      a.x2 = core::dataNumber(field(l, 3, ","));
+      a.y2 = core::dataNumber(field(l, 4, ","));
+      a.hoverX = field(l, 5, ",").empty() ? a.x1 : core::dataNumber(field(l, 5, ","));
+      a.hoverY = field(l, 6, ",").empty() ? a.y1 : core::dataNumber(field(l, 6, ","));
       a.fadeFlag = fade;
     } else if (def.type == 1) {
-      a.x1 = number(field(l, 0, ","));
-      a.y1 = number(field(l, 1, ","));
-      a.part = number(field(l, 2, ","));
-      a.hoverX = number(field(l, 3, ","));
-      a.hoverY = number(field(l, 4, ","));
-      a.hoverPart = number(field(l, 5, ","));
+      a.x1 = core::dataNumber(field(l, 0, ","));
+      a.y1 = core::dataNumber(field(l, 1, ","));
+      a.part = core::dataNumber(field(l, 2, ","));
+      a.hoverX = core::dataNumber(field(l, 3, ","));
+      a.hoverY = core::dataNumber(field(l, 4, ","));
+      a.hoverPart = core::dataNumber(field(l, 5, ","));
       a.x2 = a.x1 + partWidth(a.part);
       a.y2 = a.y1 + partHeight(a.part);
     } else {
-      a.x1 = number(field(l, 0, ","));
-      a.y1 = number(field(l, 1, ","));
-      a.x2 = number(field(l, 2, ","));
-      a.y2 = number(field(l, 3, ","));
+      a.x1 = core::dataNumber(field(l, 0, ","));
+      a.y1 = core::dataNumber(field(l, 1, ","));
+      a.x2 = core::dataNumber(field(l, 2, ","));
+      a.y2 = core::dataNumber(field(l, 3, ","));
       copyRect(m.base, m.third, a.x1, a.y1, a.x2, a.y2);
       a.hoverX = a.x1;
       a.hoverY = a.y1;

@@ -42,7 +42,7 @@ void readDefinitions(const std::vector<std::string>& lines) {
   TreeScreen& t = tree();
   bool tooMany = false;
   for (const std::string& l : lines) {
-    const auto num = [&l](int n) { return number(field(l, n, ",:")); };
+    const auto num = [&l](int n) { return core::dataNumber(field(l, n, ",:")); };
     if (l.starts_with("EXIT:")) {
       t.exitX1 = num(1);
       t.exitY1 = num(2);

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "core/data_text.h"
 #include "core/report.h"
 #include "kit/encoding.h"
 #include "resources/resources.h"
@@ -30,22 +31,6 @@ std::string field(std::string_view line, int n) {
   return std::string(line.substr(start, end == std::string_view::npos ? end : end - start));
 }
 
-// Decimal with an optional '-', up to the first non-digit; anything else reads as 0.
-int number(std::string_view text) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && text[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > INT_MAX) value = INT_MAX;  // offsets this large are nonsense; keep them finite
-  }
-  return static_cast<int>(negative ? -value : value);
-}
-
 struct Piece {
   std::string name;
   std::string image;
@@ -53,7 +38,7 @@ struct Piece {
 };
 
 Piece piece(std::string_view line) {
-  return Piece{field(line, 1), field(line, 2), number(field(line, 3)), number(field(line, 4))};
+  return Piece{field(line, 1), field(line, 2), core::dataNumber(field(line, 3)), core::dataNumber(field(line, 4))};
 }
 
 class Expander {

@@ -358,6 +358,26 @@ bool isEffectPlaying() { return channels.effectHandle >= 0 && kit::soundPlaying(
 // Looped effects. Slots 0..7; a slot number past the last is ignored.
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The slot lets its sound go (faded out, or at once with `drop`) and takes `name`'s; false,
+// reported, when the game has no such effect (the slot is then silent).
+bool takeLoopEffect(LoopSlot& s, const std::string& name, bool drop) {
+  if (s.handle >= 0) {
+    if (drop)
+      dropHandle(s.handle);
+    else
+      fadeOutHandle(s.handle, classVolume(kClassLoopEffect));
+  }
+  s.handle = findEffect(name);
+  s.name.clear();
+  if (s.handle >= 0) return true;
+  reportError(kReportRuntime, "SE: " + name + " \x82\xAA\x82\xC8\x82\xA2");
+  return false;
+}
+
+}  // namespace
+
 void playLoopEffect(const std::string& name, int slot) {
   if (!nameAllowed("SELOOP", name)) return;
   if (slot < 0 || slot >= kLoopSlots) return;
@@ -368,13 +388,7 @@ void playLoopEffect(const std::string& name, int slot) {
     return;
   }
   LoopSlot& s = channels.loopSlots[size_t(slot)];
-  if (s.handle >= 0) fadeOutHandle(s.handle, classVolume(kClassLoopEffect));
-  s.handle = findEffect(name);
-  s.name.clear();
-  if (s.handle < 0) {
-    reportError(kReportRuntime, "SE: " + name + " \x82\xAA\x82\xC8\x82\xA2");
-    return;
-  }
+  if (!takeLoopEffect(s, name, false)) return;
   s.name = name;
   s.gain = kFullGain;
   s.step = 0;
@@ -426,13 +440,7 @@ void fadeInLoopEffect(const std::string& name, int time, int slot) {
   if (slot < 0 || slot >= kLoopSlots) return;
   if (isVoiceNameMuted(name) || isMuted(kMuteLoop) || classVolume(kClassLoopEffect) == 0) return;
   LoopSlot& s = channels.loopSlots[size_t(slot)];
-  if (s.handle >= 0) fadeOutHandle(s.handle, classVolume(kClassLoopEffect));
-  s.handle = findEffect(name);
-  s.name.clear();
-  if (s.handle < 0) {
-    reportError(kReportRuntime, "SE: " + name + " \x82\xAA\x82\xC8\x82\xA2");
-    return;
-  }
+  if (!takeLoopEffect(s, name, false)) return;
   startLoopFadeIn(s, name, fadeFrames(time));
 }
 
@@ -447,13 +455,7 @@ void crossFadeLoopEffect(const std::string& name, int time) {
   LoopSlot& slot = channels.loopSlots[size_t(s)];
   // A sound still fading out here is let go without its fade rather than left playing with
   // no handle to stop it.
-  if (slot.handle >= 0) dropHandle(slot.handle);
-  slot.handle = findEffect(name);
-  slot.name.clear();
-  if (slot.handle < 0) {
-    reportError(kReportRuntime, "SE: " + name + " \x82\xAA\x82\xC8\x82\xA2");
-    return;
-  }
+  if (!takeLoopEffect(slot, name, true)) return;
   startLoopFadeIn(slot, name, k);
 }
 
@@ -656,6 +658,34 @@ void soundFrameUpdate() {
 // Mute changes, pauses, the play-state reset.
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The music's part of a mute change: paused when muted, resumed (or started again) when not.
+// -> false when nothing more is to be done: no music to pause, or the music restarted.
+bool followMusicMute(bool muted) {
+  if (muted) {
+    if (!streamExists()) return false;
+    pauseStream();
+    return true;
+  }
+  if (!streamExists()) {
+    restartMusic();
+    return false;
+  }
+  resumeStream();
+  return true;
+}
+
+// The looped effects' part: stopped (their name kept) when muted, started again when not.
+void followLoopMute(bool muted) {
+  if (muted)
+    stopLoopsKeepingName();
+  else if (!channels.loopEffectName.empty())
+    playLoopEffect(channels.loopEffectName, 0);
+}
+
+}  // namespace
+
 void applyMuteChange() {
   if (channels.volumeSetMode == 1) {
     const int bits = G(core::kVolumeSetMuteBits);
@@ -666,19 +696,8 @@ void applyMuteChange() {
       stopAndDrop(channels.backgroundVoiceHandle);
       return;
     }
-    if (muted(kClassMusic)) {
-      if (!streamExists()) return;
-      pauseStream();
-    } else if (!streamExists()) {
-      restartMusic();
-      return;
-    } else {
-      resumeStream();
-    }
-    if (muted(kClassLoopEffect))
-      stopLoopsKeepingName();
-    else if (!channels.loopEffectName.empty())
-      playLoopEffect(channels.loopEffectName, 0);
+    if (!followMusicMute(muted(kClassMusic))) return;
+    followLoopMute(muted(kClassLoopEffect));
     if (muted(kClassBackgroundVoice))
       playBackgroundVoice("");
     else if (!channels.backgroundVoiceName.empty())
@@ -690,20 +709,8 @@ void applyMuteChange() {
     stopLoopsKeepingName();
     return;
   }
-  if (G(core::kMuteMusic)) {
-    if (!streamExists()) return;
-    pauseStream();
-  } else if (!streamExists()) {
-    restartMusic();
-    return;
-  } else {
-    resumeStream();
-  }
-  const bool loopsMuted = channels.fifthSliderIsSystem ? G(core::kMuteEffect) != 0 : G(core::kMuteFifth) != 0;
-  if (loopsMuted)
-    stopLoopsKeepingName();
-  else if (!channels.loopEffectName.empty())
-    playLoopEffect(channels.loopEffectName, 0);
+  if (!followMusicMute(G(core::kMuteMusic) != 0)) return;
+  followLoopMute(channels.fifthSliderIsSystem ? G(core::kMuteEffect) != 0 : G(core::kMuteFifth) != 0);
 }
 
 void pauseMusicAndLoops() {

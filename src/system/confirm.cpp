@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data_text.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "graphics/graphics.h"
@@ -58,14 +59,6 @@ std::string field(const std::string& line, int n) {
   return line.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
 }
 
-int number(const std::string& s) {
-  size_t i = 0;
-  bool minus = false;
-  if (i < s.size() && s[i] == '-') minus = true, ++i;
-  long long v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000000; ++i) v = v * 10 + (s[i] - '0');
-  return static_cast<int>(minus ? -v : v);
-}
 
 // The size of a box part, or the fallback when the game has no such picture.
 void partSize(const char* name, int& w, int& h, int fw, int fh) {
@@ -225,9 +218,9 @@ void applySystemMessages(const std::string& fileText) {
     if (line.empty()) continue;
     const std::string key = field(line, 0);
     if (key == "CONFIRM_GRA") {
-      systemTexts.graX = number(field(line, 1));
-      systemTexts.graY = number(field(line, 2));
-      systemTexts.graCentre = number(field(line, 3));
+      systemTexts.graX = core::dataNumber(field(line, 1));
+      systemTexts.graY = core::dataNumber(field(line, 2));
+      systemTexts.graCentre = core::dataNumber(field(line, 3));
       continue;
     }
     for (int i = 0; i < kTextCount; ++i)

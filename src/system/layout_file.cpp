@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/data_text.h"
 #include "core/settings.h"
 #include "core/variables.h"
 #include "kit/encoding.h"
@@ -30,16 +31,6 @@ std::vector<std::string> fields(const std::string& line) {
   return out;
 }
 
-// A decimal number: an optional "-", digits up to the first other character; else 0.
-int number(const std::string& s) {
-  size_t i = 0;
-  bool minus = false;
-  if (i < s.size() && s[i] == '-') minus = true, ++i;
-  long long v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-    if (v < 1000000000) v = v * 10 + (s[i] - '0');
-  return static_cast<int>(minus ? -v : v);
-}
 
 void setRect(int entry, int x, int y, int w, int h, int kind) {
   if (entry < 0 || entry >= kLayoutRectCount) return;
@@ -65,7 +56,7 @@ void readPresets(SpeedPresets& p, const std::vector<std::string>& f, auto num, i
 }
 
 void readFilter(SystemLayout& l, const std::string& key, auto num, auto text) {
-  const int nn = number(key.substr(3, 2));
+  const int nn = core::dataNumber(key.substr(3, 2));
   if (key.size() < 5 || key[3] < '0' || key[3] > '9' || nn < 0 || nn > 31) return;
   VoiceFilter& f = l.filters[static_cast<size_t>(nn)];
   f.name = text(1);
@@ -109,7 +100,7 @@ void applyLayoutText(const std::string& fileText, int volumeSetMode) {
     if (line.empty()) continue;
     const std::vector<std::string> f = fields(line);
     if (f.empty()) continue;
-    auto num = [&](size_t i) { return i < f.size() ? number(f[i]) : 0; };
+    auto num = [&](size_t i) { return i < f.size() ? core::dataNumber(f[i]) : 0; };
     auto text = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
     const std::string& key = f[0];
     auto pair = [&](int& a, int& b) { a = num(1), b = num(2); };
