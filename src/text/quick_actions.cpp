@@ -1,4 +1,5 @@
 // The quick buttons' actions and the panic picture (a plain BMP file in the game folder).
+#include <cstdint>
 #include <cstring>
 
 #include "core/state.h"
@@ -29,9 +30,9 @@ int decodeBmp(const std::vector<uint8_t>& f, std::string& why) {
   const int bits = le16(&f[28]);
   const uint32_t compression = le32(&f[30]);
   const bool topDown = height < 0;
-  if (topDown) height = -height;
-  if (width <= 0 || height <= 0 || width > kit::kMaxSurfaceSide || height > kit::kMaxSurfaceSide)
-    return why = "bad size", -1;
+  if (topDown) height = height == INT32_MIN ? 0 : -height;
+  // The pixel budget every decoder keeps, checked before anything is allocated.
+  if (!kit::pictureSizeAllowed(width, height)) return why = "bad size", -1;
   if (compression != 0 || (bits != 8 && bits != 24 && bits != 32)) return why = "unsupported pixel format", -1;
   const uint64_t stride = ((static_cast<uint64_t>(width) * bits + 31) / 32) * 4;
   if (dataOffset > f.size() || stride * height > f.size() - dataOffset) return why = "pixel data cut short", -1;
