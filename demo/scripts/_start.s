@@ -57,6 +57,10 @@
 @CALL ENDING
 >
 おしまい。
+// The player's name (name 3, shown as $2): typed through the input method, kept by the player.
+@SETNAME 最後に、あなたの名前を教えてください。,2
+#AOI
+$2さん、またね。
 :REST
 @SLEEP 1000
 @GO REST

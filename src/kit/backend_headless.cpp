@@ -176,8 +176,13 @@ class HeadlessBackend : public Backend {
         std::fprintf(stderr, "velt: input line %d: unknown key \"%s\"\n", l.order, printable(l.args).c_str());
         return;
       }
+      if (l.cmd != "keyup" && textEntryKey(code)) return;
       input.keys[code] = l.cmd == "keyup" ? 0 : 0x80;
       if (l.cmd == "key") releaseKeys_.push_back(code);
+    } else if (l.cmd == "type") {
+      textEntryInput(l.args);
+    } else if (l.cmd == "compose") {
+      textEntryComposing(l.args);
     } else if (l.cmd == "drop") {
       input.dropped.push_back(fromLaunchDir(l.args));
     } else if (l.cmd == "quit") {

@@ -207,6 +207,8 @@ class SdlBackend : public Backend {
     vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, gameW_, gameH_);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    // The input method only while a text field is open: in play its keys are the game's.
+    SDL_StopTextInput();
     lastPresent_ = SDL_GetTicks64();
     if (!texture_) return -1;
     if (options().integerScale) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
@@ -246,6 +248,8 @@ class SdlBackend : public Backend {
           if (!e.key.repeat) keyEvent(directInputCode(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
           break;
         }
+        case SDL_TEXTINPUT: textEntryInput(e.text.text); break;
+        case SDL_TEXTEDITING: textEntryComposing(e.edit.text); break;
         case SDL_MOUSEMOTION: mouseTo(e.motion.x, e.motion.y); break;
         case SDL_MOUSEBUTTONDOWN: {
           mouseTo(e.button.x, e.button.y);
@@ -497,6 +501,21 @@ class SdlBackend : public Backend {
     const int wx = static_cast<int>(std::lround((game_.x + (x + 0.5) * game_.w / gameW_) / r));
     const int wy = static_cast<int>(std::lround((game_.y + (y + 0.5) * game_.h / gameH_) / r));
     SDL_WarpMouseInWindow(window_, wx, wy);
+  }
+
+  void textInput(bool on, int x, int y) override {
+    if (!on) {
+      SDL_StopTextInput();
+      return;
+    }
+    // The input method's candidate list opens beside the field.
+    if (window_ && game_.w > 0 && game_.h > 0) {
+      const double r = pixelRatio();
+      SDL_Rect rect{static_cast<int>((game_.x + x * game_.w / gameW_) / r),
+                    static_cast<int>((game_.y + y * game_.h / gameH_) / r), 200, 24};
+      SDL_SetTextInputRect(&rect);
+    }
+    SDL_StartTextInput();
   }
 
   // The gamepad's pointer: game pixels, with the system pointer following it.

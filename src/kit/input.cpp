@@ -23,6 +23,7 @@ void readKeyboard(uint8_t state[256]) {
 
 void keyEvent(int code, bool down) {
   if (code < 0 || code > 255) return;
+  if (down && textEntryKey(code)) return;
   if (down) {
     input.keys[code] = 0x80;
     input.unseenPress[code] = 1;

@@ -219,6 +219,20 @@ std::vector<std::string> takeDroppedFiles();
 bool windowActive();
 int keyCodeFromName(const std::string& name);  // "ESC", "ENTER", "A".. -> scan code, or -1
 
+// Text entry: one line typed through the desktop's input method (a player's name). While
+// the field is open, typed text and the input method's composition go to it; Enter ends it,
+// Esc cancels it (when allowed) and Backspace takes back the last character. Keys the field
+// takes do not reach the keyboard state. Texts are CP932; text that has no CP932 form is
+// dropped, and the field keeps at most `maxBytes` bytes of whole characters.
+// Headless input lines: "type TEXT" (UTF-8) types, "compose TEXT" sets the composition.
+enum TextEntryState { kEntryClosed = -1, kEntryTyping = 0, kEntryEntered = 1, kEntryCancelled = 2 };
+void openTextEntry(int maxBytes, bool cancelAllowed, int x, int y);  // x, y: where it is drawn
+void closeTextEntry();
+int textEntryState();
+const std::string& textEntryText();         // what was typed so far
+const std::string& textEntryComposition();  // what the input method is composing
+void resetTextEntry();                      // empty again, typing
+
 // Headless input lines that the kit does not handle itself ("choose", "dump") go here.
 void setHeadlessCommandHandler(std::function<void(const std::string& cmd, const std::string& args)> h);
 // Headless input lines the kit runs at present time ("shot", "dump") see the frame number.

@@ -40,6 +40,8 @@ class Backend {
   virtual void setWindowedMode(bool windowed) {}
   virtual void setMaximised(bool maximised) {}
   virtual void warpMouse(int x, int y) {}  // game pixels
+  // The desktop's input method on or off; x, y: where the typed text appears (game pixels).
+  virtual void textInput(bool on, int x, int y) {}
   virtual void messageBox(const std::string& utf8Text, const std::string& utf8Title) = 0;
   // The desktop's work area and refresh rate (the headless one reports the options').
   virtual void displayInfo(int& workW, int& workH, int& hz);
@@ -71,6 +73,12 @@ constexpr int kMaxWheel = 1 << 20;
 void keyEvent(int code, bool down);
 void buttonEvent(int bit, bool down);
 extern InputState input;
+
+// The text entry's side of the window system's events: committed text and the input
+// method's composition (UTF-8), and key presses (true when the field took the key).
+void textEntryInput(const std::string& utf8);
+void textEntryComposing(const std::string& utf8);
+bool textEntryKey(int code);
 
 // The menu strip's items (drawn by the sdl backend, chosen by clicks or headless lines).
 struct MenuItem {

@@ -8,13 +8,17 @@
 #include <vector>
 
 #include "core/data_text.h"
+#include "core/report.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/sysvars.h"
+#include "core/variables.h"
 #include "graphics/graphics.h"
 #include "kit/encoding.h"
 #include "kit/kit.h"
 #include "system/system.h"
 #include "resources/resources.h"
+#include "sound/sound.h"
 #include "text/text.h"
 
 namespace velt::system {
@@ -70,6 +74,15 @@ void partSize(const char* name, int& w, int& h, int fw, int fh) {
   kit::deleteSurface(image);
 }
 
+// The description's box layout: the shorts at 1552.. (the fifth, 1560, belongs to the
+// choice buttons).
+struct BoxLayout {
+  int messageTop, yesX, yesY, noX, noY;
+};
+BoxLayout boxLayout() {
+  return {configShort(1552), configShort(1554), configShort(1556), configShort(1558), configShort(1562)};
+}
+
 void placeBox(ConfirmBox& b) {
   // Without the game's panel a plain one is made, wide enough for the longest line.
   int fallbackW = 320;
@@ -85,10 +98,11 @@ void placeBox(ConfirmBox& b) {
   partSize("sys_panel_n1", b.buttonW, b.buttonH, 80, 32);
   b.panelX = (process.screenWidth - b.panelW) / 2;
   b.panelY = (process.screenHeight - b.panelH) / 2;
-  b.yesX = b.panelW / 4 + b.panelX - b.buttonW / 2;
-  b.yesY = b.panelY + b.panelH - b.buttonH - 16;
-  b.noX = b.panelX + 3 * b.panelW / 4 - b.buttonW / 2;
-  b.noY = b.yesY;
+  const BoxLayout l = boxLayout();
+  b.yesX = l.yesX + b.panelW / 4 + b.panelX - b.buttonW / 2;
+  b.yesY = l.yesY + b.panelY + b.panelH - b.buttonH - 16;
+  b.noX = b.panelX + 3 * b.panelW / 4 + l.noX - b.buttonW / 2;
+  b.noY = l.noY + b.panelY + b.panelH - b.buttonH - 16;
   // A notice's single button stands halfway between the two.
   if (b.kind == kConfirmNotice) b.noX = (b.yesX + b.noX) / 2;
 }
@@ -167,7 +181,8 @@ void loadParts(ConfirmBox& b) {
     start = nl + 1;
   }
   const int size = configShort(528) > 0 ? configShort(528) : 24;
-  const int top = b.panelH / 4, n = static_cast<int>(lines.size());
+  const int top = boxLayout().messageTop != 0 ? boxLayout().messageTop : b.panelH / 4;
+  const int n = static_cast<int>(lines.size());
   for (int i = 0; i < n; ++i) {
     const std::string& line = lines[static_cast<size_t>(i)];
     const int x = (b.panelW - static_cast<int>(line.size()) * size / 2) / 2;
@@ -199,6 +214,7 @@ void confirmPointer(int x, int y) {
   const bool twoButtons = b.kind != kConfirmNotice && b.kind != kConfirmName && b.kind != kConfirmTimed;
   if (twoButtons && inside(x, y, b.yesX, b.yesY, b.buttonW, b.buttonH)) hover = 1;
   if (b.kind != kConfirmTimed && inside(x, y, b.noX, b.noY, b.buttonW, b.buttonH)) hover = 2;
+  if (hover != 0 && hover != b.hover) sound::playSystemSound(4);
   b.hover = hover;
 }
 
@@ -235,6 +251,8 @@ const std::string& systemText(int which) {
 }
 
 void showConfirmText(const std::string& text, int kind, std::function<void()> onYes) {
+  sound::playSystemSound(5);
+  if (confirmBox.kind == kConfirmName) kit::closeTextEntry();
   confirmBox = ConfirmBox{};
   confirmBox.kind = kind;
   confirmBox.text = text;
@@ -243,11 +261,116 @@ void showConfirmText(const std::string& text, int kind, std::function<void()> on
   if (kind != kConfirmTimed && kind != kConfirmName) confirmBox.phase = 1;
   placeBox(confirmBox);
   loadParts(confirmBox);
+  // The description may ask for the pointer on the yes button.
+  if (G(kPointerOnChoice) != 0) kit::setMousePosition(confirmBox.yesX + 1, confirmBox.yesY + 1);
   play.confirmActive = kind;
   enableMenuItems(3);
+  if (kind == kConfirmName)
+    kit::openTextEntry(kNameBytes, true, confirmBox.panelX + 80, confirmBox.panelY + 3 * confirmBox.panelH / 4 - 20);
 }
 
+void openNameEntry(const std::string& text, int n) {
+  showConfirmText(text.empty() ? systemText(kTextChangeName) : text, kConfirmName);
+  confirmBox.nameEntry = n;
+}
+
+bool validName(const std::string& name) {
+  for (size_t i = 0; i < name.size(); i += 2)
+    if (!kit::isLeadByte(static_cast<unsigned char>(name[i])) || i + 1 >= name.size()) return false;
+  return true;
+}
+
+void storeNames(int n) {
+  core::Settings& s = core::settings;
+  s.nameChanged = 0;
+  for (size_t i = 0; i < 4; ++i)
+    if (s.names[i] != s.defaultNames[i]) s.nameChanged = 1;
+  S(kNameChanged) = s.nameChanged;
+  if (n < 0 || n > 3) return;
+  for (int i = n; i < 4; ++i) {
+    std::string why;
+    if (!kit::regWriteString(core::gameKey(), s.regSection, "NAME" + std::to_string(i + 1),
+                             s.names[static_cast<size_t>(i)], &why))
+      reportError(kReportResource, "registry: the player's name was not kept: " + why);
+  }
+}
+
+namespace {
+
+// The name as typed (or the default for an empty one) becomes entry n; false when it holds a
+// single-byte character and the field must be typed again.
+bool takeName(int n, const std::string& typed) {
+  const bool player = n >= 0 && n < 4;
+  const std::string name = typed.empty() && player ? core::settings.defaultNames[static_cast<size_t>(n)] : typed;
+  if (!validName(name)) return false;
+  if (player) core::settings.names[static_cast<size_t>(n)] = name;
+  storeNames(n);
+  return true;
+}
+
+// Kind 1's field, each frame: cancelled gives the default back, entered is checked.
+void followNameEntry(ConfirmBox& b) {
+  const int state = kit::textEntryState();
+  if (state == kit::kEntryCancelled) {
+    if (b.nameEntry >= 0 && b.nameEntry < 4)
+      core::settings.names[static_cast<size_t>(b.nameEntry)] = core::settings.defaultNames[static_cast<size_t>(b.nameEntry)];
+    storeNames(b.nameEntry);
+    closeConfirm();
+  } else if (state == kit::kEntryEntered) {
+    if (takeName(b.nameEntry, kit::textEntryText()))
+      closeConfirm();
+    else
+      kit::resetTextEntry();
+  } else if (state == kit::kEntryClosed) {
+    // The field went away under us: open a new one.
+    kit::openTextEntry(kNameBytes, true, b.panelX + 80, b.panelY + 3 * b.panelH / 4 - 20);
+  }
+}
+
+// The field as typed with a caret, and under it the input method's composition, both in the
+// system font (8 pixels a byte): the field holds twelve bytes.
+void drawNameField(const ConfirmBox& b) {
+  const int ox = graphics::composer.screenOriginX, oy = graphics::composer.screenOriginY;
+  const int fx = b.panelX + 80, fy = b.panelY + 3 * b.panelH / 4 - 20;
+  constexpr int kFieldW = kNameBytes * 8 + 8, kFieldH = 20;
+  const std::string& typed = kit::textEntryText();
+  const int image = kit::createImage(kFieldW, kFieldH);
+  if (kit::Surface* s = kit::surface(image)) {
+    for (int y = 0; y < kFieldH; ++y)
+      for (int x = 0; x < kFieldW; ++x)
+        s->row(y)[x] = (x == 0 || y == 0 || x == kFieldW - 1 || y == kFieldH - 1) ? 0xFFD0D0E0u : 0xFF202028u;
+    // (The system font's width counts two bytes of margin.)
+    text::drawSystemText(typed, 3, 2, image, 0xFFFFFFFFu, 8 * (kNameBytes + 2));
+    // The caret after the last character, lit half of each second.
+    const int caretX = 3 + 8 * static_cast<int>(typed.size());
+    if ((kit::clockMs() / 500) % 2 == 0 && caretX < kFieldW - 1)
+      for (int y = 3; y < kFieldH - 3; ++y) s->row(y)[caretX] = 0xFFFFFFFFu;
+    const int d = kit::makeDrawable(image);
+    kit::setBlendMode(kit::kBlendAlpha, 255);
+    kit::drawGraph(ox + fx, oy + fy, d, true);
+    kit::deleteSurface(d);
+  }
+  kit::deleteSurface(image);
+  const std::string& composing = kit::textEntryComposition();
+  if (composing.empty()) return;
+  // As wide as the text, up to the OK button.
+  const int cx = b.panelX + 30, cy = b.panelY + b.panelH - 30;
+  const int w = std::min(8 * static_cast<int>(composing.size()) + 6, std::max(8, b.noX - 4 - cx));
+  const int ci = kit::createImage(w, 18);
+  if (kit::Surface* s = kit::surface(ci)) {
+    for (auto& p : s->pixels) p = 0xE0FFFFF0u;
+    text::drawSystemText(composing, 2, 1, ci, 0xFF000000u, w + 16);
+    const int d = kit::makeDrawable(ci);
+    kit::drawGraph(ox + cx, oy + cy, d, true);
+    kit::deleteSurface(d);
+  }
+  kit::deleteSurface(ci);
+}
+
+}  // namespace
+
 void closeConfirm() {
+  if (confirmBox.kind == kConfirmName) kit::closeTextEntry();
   confirmBox = ConfirmBox{};
   releaseConfirmParts();
   enableMenuItems(0);
@@ -261,12 +384,23 @@ void confirmClick(int buttons) {
   b.phase = 0;  // a click ends the opening at once and counts where it lands
   confirmPointer(input.mouseX, input.mouseY);
   if (buttons & 2) {  // the right button answers no
+    sound::playSystemSound(2);
     closeConfirm();
     return;
   }
   if (!(buttons & 1)) return;
+  if (b.kind == kConfirmName) {
+    // The OK button takes the field as Enter does.
+    if (b.hover != 2) return;
+    if (takeName(b.nameEntry, kit::textEntryText()))
+      closeConfirm();
+    else
+      kit::resetTextEntry();
+    return;
+  }
   // A notice has one button; any left click acknowledges it.
   if (b.kind == kConfirmNotice || b.hover == 2) {
+    sound::playSystemSound(2);
     closeConfirm();
     return;
   }
@@ -275,6 +409,7 @@ void confirmClick(int buttons) {
     b.counter = 0;
     std::function<void()> yes = b.onYes;
     if (yes) yes();
+    sound::playSystemSound(1);
   }
 }
 
@@ -324,6 +459,9 @@ void confirmFrame() {
     if (yesShown) draw(b.hover == 1 ? kYes2 : kYes1, b.yesX, b.yesY);
   } else {
     draw(b.hover == 2 ? kOk2 : kOk1, b.noX, b.noY);
+    drawNameField(b);
+    followNameEntry(b);
+    return;
   }
   if (b.phase == 2 && ++b.counter >= 20) closeConfirm();
   if (b.phase == 3) ++b.counter;

@@ -38,6 +38,7 @@ struct ConfirmBox {
   // Geometry in game-screen pixels, fixed when the box opens.
   int panelX = 0, panelY = 0, panelW = 0, panelH = 0;
   int yesX = 0, yesY = 0, noX = 0, noY = 0, buttonW = 0, buttonH = 0;
+  int nameEntry = -1;      // kind 1: the name the field sets (0..3 the player's names)
   std::function<void()> onYes;
 };
 extern ConfirmBox confirmBox;
@@ -49,6 +50,12 @@ void applySystemMessages(const std::string& fileText);
 const std::string& systemText(int which);
 
 void showConfirmText(const std::string& text, int kind, std::function<void()> onYes = {});
+// Name entry (openNameEntry, system.h): a field of at most 12 bytes.
+constexpr int kNameBytes = 12;
+// Only double-byte characters make a name.
+bool validName(const std::string& name);
+// S6 follows the names; the registry keeps names n..3 (n outside 0..3: nothing is written).
+void storeNames(int n);
 void closeConfirm();
 void releaseConfirmParts();  // the box's pictures (closing, and a fresh engine life)
 // The pointer moved: which button lies under it.

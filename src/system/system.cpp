@@ -87,7 +87,6 @@ void enableMenuItems(int kind) {
 void loadSlot(int n) { loadSlotFile(n); }
 // Until the save/load screen exists, the load screen loads the newest quick save.
 void openLoadScreen() { quickLoad(); }
-void openNameEntry(const std::string&, int) {}
 void openConfigScreen() {}
 void openTitleScreen(int) {}
 void writeSystemData() { writeGlobalSave(); }

@@ -28,7 +28,9 @@ void refreshSaveButtons();
 void enableMenuItems(int kind);
 void loadSlot(int n);
 void openLoadScreen();
-void openNameEntry(const std::string& defaultName, int n);
+// SETNAME: the name-entry box; `text` is its question ("" for CONFIRM_CHANGE_NAME), n the
+// name it sets (0..3 the player's names).
+void openNameEntry(const std::string& text, int n);
 void openConfigScreen();
 void openTitleScreen(int n);  // SPECIAL
 void writeSystemData();

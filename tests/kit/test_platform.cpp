@@ -208,3 +208,37 @@ TEST(WindowInput, ShortTapsAreSeenOnce) {
   EXPECT_EQ(kit::mouseButtons(), 1);
   EXPECT_EQ(kit::mouseButtons(), 0);
 }
+
+// The text field: whole CP932 characters up to its size, characters without a CP932 form
+// dropped, Backspace taking back a double-byte character whole, keys it takes kept from the
+// game, and no typing once it has ended.
+TEST(WindowInput, TextFieldKeepsWholeCharacters) {
+  ScratchDir dir("field");
+  headlessIn(dir.path());
+  uint8_t keys[256];
+  kit::openTextEntry(4, false, 0, 0);
+  kit::textEntryInput("a\xF0\x9F\x98\x80\xE3\x81\x82\xE3\x81\x84");  // a, an emoji, あ, い
+  EXPECT_EQ(kit::textEntryText(), kit::toCp932(u8"a\u3042")) << "い would pass four bytes";
+  kit::keyEvent(kit::kKeyBackspace, true);
+  EXPECT_EQ(kit::textEntryText(), "a");
+  kit::keyEvent(kit::kKeyEsc, true);
+  EXPECT_EQ(kit::textEntryState(), kit::kEntryTyping) << "cancel not allowed";
+  kit::textEntryComposing("\xE3\x81\x8B");
+  kit::keyEvent(kit::kKeyEnter, true);
+  EXPECT_EQ(kit::textEntryState(), kit::kEntryTyping) << "Enter while composing is the input method's";
+  kit::textEntryInput("\xE3\x81\x8B");
+  kit::keyEvent(kit::kKeyEnter, true);
+  EXPECT_EQ(kit::textEntryState(), kit::kEntryEntered);
+  kit::readKeyboard(keys);
+  EXPECT_EQ(keys[kit::kKeyEnter], 0) << "the field took Enter";
+  kit::textEntryInput("b");
+  EXPECT_EQ(kit::textEntryText(), kit::toCp932(u8"a\u304b"));
+  kit::resetTextEntry();
+  EXPECT_EQ(kit::textEntryState(), kit::kEntryTyping);
+  EXPECT_EQ(kit::textEntryText(), "");
+  kit::closeTextEntry();
+  EXPECT_EQ(kit::textEntryState(), kit::kEntryClosed);
+  kit::keyEvent(kit::kKeyEnter, true);
+  kit::readKeyboard(keys);
+  EXPECT_NE(keys[kit::kKeyEnter], 0) << "with no field the key is the game's";
+}

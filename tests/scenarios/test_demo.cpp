@@ -141,7 +141,14 @@ TEST(Demo, EachBranchByMouseClicks) {
     EXPECT_EQ(field(e, "V1"), b.v1) << b.name;
     EXPECT_EQ(field(e, "V3"), b.v3) << b.name;
     EXPECT_EQ(field(e, "V2"), "1") << b.name;  // the ending ran once
-    EXPECT_EQ(field(e, "message"), "おしまい。") << b.name;
+    // The story ends asking the player's name: clicks beside the box leave it open, the
+    // right button closes it and the default name greets the player.
+    if (b.rightToo) {
+      EXPECT_EQ(field(e, "message"), "あなたさん、またね。") << b.name;
+    } else {
+      EXPECT_EQ(field(e, "message"), "おしまい。") << b.name;
+      EXPECT_NE(e.find("\"confirm\": {\"kind\": 1,"), std::string::npos) << b.name;
+    }
     EXPECT_EQ(field(e, "gameMode"), "1") << b.name;
   }
 }

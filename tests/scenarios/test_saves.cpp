@@ -244,6 +244,56 @@ TEST(Saves, HostileSlotsAreRefusedAndTheGameGoesOn) {
   }
 }
 
+// Name entry: what the player types becomes the name in the story text and in the registry;
+// an empty entry and a cancelled one give the default, a single-byte character is refused
+// and the field is typed again, the right button closes the box leaving the name alone.
+TEST(Saves, NameEntryTakesDoubleByteNamesOnly) {
+  const std::string config = std::string(kConfig) + "default_name1 = \xe3\x82\x86\xe3\x81\x86\n";  // ゆう
+  const std::string script =
+      "!S1=1\n"
+      "@SETNAME ,0\n"
+      "$0-\n"
+      "@GAME\n";
+  // The OK button of the box (640 x 480, plain parts): the no button's place.
+  const std::string ok = "move 400 288";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string shown;  // UTF-8; "" when the box is still open
+    int s6;
+  };
+  const std::vector<Case> cases = {
+      {"typed", "10 type \xe3\x82\x86\xe3\x81\x8d\n11 key ENTER\n", "\xe3\x82\x86\xe3\x81\x8d-", 1},  // ゆき
+      {"empty", "11 key ENTER\n", "\xe3\x82\x86\xe3\x81\x86-", 0},
+      {"cancelled", "10 type \xe3\x81\x82\n11 key ESC\n", "\xe3\x82\x86\xe3\x81\x86-", 0},
+      {"single-byte refused", "10 type ab\n11 key ENTER\n", "", 0},
+      {"typed again", "10 type a\n11 key ENTER\n12 type \xe3\x81\x82\n13 " + ok + "\n14 click\n", "\xe3\x81\x82-", 1},
+      {"too long", "10 type \xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x84\n11 key ENTER\n",
+       "\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82\xe3\x81\x82-", 1},
+      {"right button", "10 type \xe3\x81\x82\n11 click right\n", "\xe3\x82\x86\xe3\x81\x86-", 0},
+  };
+  for (const Case& c : cases) {
+    SaveGame g(std::string("name_") + std::to_string(&c - cases.data()),
+               {{"config.txt", config}, {"scripts/_start.s", script}});
+    RunResult r = g.play(60, "8 dump open.json\n" + c.input + "50 dump d.json\n");
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.out;
+    EXPECT_NE(g.dump("open.json").find("\"confirm\": {\"kind\": 1,"), std::string::npos) << c.name;
+    const std::string d = g.dump("d.json");
+    if (c.shown.empty()) {
+      EXPECT_NE(d.find("\"confirm\": {\"kind\": 1,"), std::string::npos) << c.name << ": the box stays\n" << d;
+      continue;
+    }
+    EXPECT_NE(d.find("\"confirm\": {\"kind\": 0,"), std::string::npos) << c.name << "\n" << d;
+    EXPECT_NE(d.find(c.shown), std::string::npos) << c.name << "\n" << d;
+    EXPECT_EQ(field(d, "S6"), c.s6 ? "1" : "") << c.name;
+    const std::string registry = readText(g.file("config/registry.ini"));
+    if (std::string(c.name) != "right button") {
+      EXPECT_NE(registry.find("NAME1=" + c.shown.substr(0, c.shown.size() - 1) + "\n"), std::string::npos)
+          << c.name << "\n" << registry;
+    }
+  }
+}
+
 // A slot that cannot be written (here a folder stands in its place, as a full disk or a
 // read-only file would refuse it) gives the "not saved" notice and the other files stay.
 TEST(Saves, AFailedWriteSaysNotSavedAndLosesNothing) {

@@ -186,3 +186,32 @@ TEST_F(Confirm, TheBoxIsDrawnWithPlainPartsWhenTheGameHasNone) {
   confirmFrame();  // nothing open: nothing drawn
   EXPECT_EQ(centre(), 0u);
 }
+
+// The description's box layout moves the yes and no buttons from their places; a notice's
+// single button stands between them at the no button's height.
+TEST_F(Confirm, LayoutValuesMoveTheButtons) {
+  core::process.screenWidth = 640;
+  core::process.screenHeight = 480;
+  auto setShort = [](int offset, int v) {
+    core::settings.config[static_cast<size_t>(offset)] = static_cast<uint8_t>(v & 0xFF);
+    core::settings.config[static_cast<size_t>(offset + 1)] = static_cast<uint8_t>((v >> 8) & 0xFF);
+  };
+  showConfirmText("?", kConfirmExit);
+  const ConfirmBox plain = confirmBox;
+  closeConfirm();
+  setShort(1554, 10);   // yes x
+  setShort(1556, -6);   // yes y
+  setShort(1558, -20);  // no x
+  setShort(1560, 99);   // the choice buttons' text offset: not the box's
+  setShort(1562, 4);    // no y
+  showConfirmText("?", kConfirmExit);
+  EXPECT_EQ(confirmBox.yesX, plain.yesX + 10);
+  EXPECT_EQ(confirmBox.yesY, plain.yesY - 6);
+  EXPECT_EQ(confirmBox.noX, plain.noX - 20);
+  EXPECT_EQ(confirmBox.noY, plain.noY + 4);
+  closeConfirm();
+  showConfirmText("?", kConfirmNotice);
+  EXPECT_EQ(confirmBox.noX, (plain.yesX + 10 + plain.noX - 20) / 2);
+  EXPECT_EQ(confirmBox.noY, plain.noY + 4);
+  closeConfirm();
+}
