@@ -43,9 +43,7 @@ int hexDigit(char c) {
 
 // A screen-sized picture of one colour (0xAARRGGBB).
 int solidPicture(uint32_t colour) {
-  int image = kit::createImage(gameWidth(), gameHeight());
-  if (kit::Surface* s = kit::surface(image)) std::fill(s->pixels.begin(), s->pixels.end(), colour);
-  return image;
+  return kit::createImage(gameWidth(), gameHeight(), colour);
 }
 
 void deleteZoomPicture() {

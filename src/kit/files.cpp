@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include "kit/kit_local.h"
 
@@ -147,6 +149,45 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out, std::string* w
 
 bool readFileHead(const std::string& path, std::vector<uint8_t>& out, size_t count, std::string* why) {
   return readBounded(path, out, count, true, why);
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& o) noexcept {
+  if (this != &o) {
+    close();
+    data_ = std::exchange(o.data_, nullptr);
+    size_ = std::exchange(o.size_, 0);
+  }
+  return *this;
+}
+
+bool MappedFile::open(const std::string& path, std::string* why) {
+  close();
+  uint64_t size = 0;
+  const int fd = openRegular(path, size, why);
+  if (fd < 0) return false;
+  if (size > SIZE_MAX / 2) {
+    setWhy(why, "too large to map");
+    ::close(fd);
+    return false;
+  }
+  if (size > 0) {
+    void* p = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED) {
+      setWhy(why, errnoText("cannot be mapped"));
+      ::close(fd);
+      return false;
+    }
+    data_ = static_cast<uint8_t*>(p);
+    size_ = size_t(size);
+  }
+  ::close(fd);  // the mapping keeps the file
+  return true;
+}
+
+void MappedFile::close() {
+  if (data_) ::munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
 }
 
 bool InFile::open(const std::string& path, std::string* why) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/audio.h"
@@ -47,7 +48,8 @@ constexpr int64_t kMaxPicturePixels = int64_t{1} << 24;
 // product within kMaxPicturePixels.)
 bool pictureSizeAllowed(int64_t width, int64_t height);
 
-int createImage(int width, int height);        // pixel image, all 0 (transparent black); -1 on bad size
+// A pixel image, all `fill` (default transparent black); -1 on a bad size.
+int createImage(int width, int height, uint32_t fill = 0);
 int makeDrawable(int image);                    // drawable holding a copy of a pixel image
 int makeScreen(int width, int height, bool alpha);  // drawable to draw into (cleared)
 int makeMask(int width, int height);            // blend mask: grey values in the blue byte
@@ -310,6 +312,28 @@ class InFile {
  private:
   int fd_ = -1;
   uint64_t size_ = 0;
+};
+
+// A regular file mapped into memory, copy-on-write: pages are read from disk when first
+// touched, and writes to them stay private to this process. For large files of which a run
+// touches a little (the glyph file). Our writers replace files by renaming a new one over
+// them, so a mapped file never shrinks under its reader.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  MappedFile(MappedFile&& o) noexcept { *this = std::move(o); }
+  MappedFile& operator=(MappedFile&& o) noexcept;
+  ~MappedFile() { close(); }
+  bool open(const std::string& path, std::string* why = nullptr);  // an empty file maps to nothing
+  void close();
+  uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
 };
 
 // Writing files whole or not at all. The data goes to a new file with a short random name

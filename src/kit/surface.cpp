@@ -7,12 +7,17 @@ SurfaceTable surfaces;
 
 namespace {
 
-int allocate(int width, int height) {
+// A new surface filled with `fill`, or holding a copy of `from` (of the same size): each
+// pixel is written once, as a new surface of a full screen is 2 MB to touch.
+int allocate(int width, int height, uint32_t fill = 0, const Surface* from = nullptr) {
   if (!pictureSizeAllowed(width, height)) return -1;
   auto s = std::make_unique<Surface>();
   s->width = width;
   s->height = height;
-  s->pixels.assign(static_cast<size_t>(width) * height, 0);
+  if (from)
+    s->pixels = from->pixels;
+  else
+    s->pixels.assign(static_cast<size_t>(width) * height, fill);
   // Reuse the lowest free handle above the back buffer, as handles are small ints.
   for (size_t i = 1; i < surfaces.slots.size(); ++i) {
     if (!surfaces.slots[i]) {
@@ -27,25 +32,21 @@ int allocate(int width, int height) {
 
 }  // namespace
 
-int createImage(int width, int height) { return allocate(width, height); }
+int createImage(int width, int height, uint32_t fill) { return allocate(width, height, fill); }
 
 int makeDrawable(int image) {
   Surface* src = surface(image);
   if (!src) return -1;
-  int h = allocate(src->width, src->height);
+  int h = allocate(src->width, src->height, 0, src);
   if (h < 0) return -1;
-  Surface* d = surfaces.slots[h].get();
-  d->pixels = surface(image)->pixels;
-  d->isDrawable = true;
+  surfaces.slots[h]->isDrawable = true;
   return h;
 }
 
 int makeScreen(int width, int height, bool alpha) {
-  int h = allocate(width, height);
+  int h = allocate(width, height, alpha ? 0u : 0xFF000000u);
   if (h < 0) return -1;
-  Surface* d = surfaces.slots[h].get();
-  d->isDrawable = true;
-  if (!alpha) std::fill(d->pixels.begin(), d->pixels.end(), 0xFF000000u);
+  surfaces.slots[h]->isDrawable = true;
   return h;
 }
 

@@ -251,23 +251,20 @@ void buildFontCache() {
 }
 
 std::string readFontsetFile(const std::string& path) {
-  // The glyphs are read straight into their new home: the file is tens of megabytes, and a
-  // start that reads it is a start the player waits for.
-  kit::InFile in;
-  if (!in.open(path)) return "missing";
-  if (in.size() < kFontsetHeader) return "too short for its header";
-  std::vector<uint8_t> head(kFontsetHeader);
-  if (!in.readAt(0, head.data(), head.size())) return "unreadable";
+  // The file is mapped, not read: it is tens of megabytes, a start that reads it is a start
+  // the player waits for, and a story touches a few hundred of its glyphs.
+  kit::MappedFile file;
+  if (!file.open(path)) return "missing";
+  if (file.size() < kFontsetHeader) return "too short for its header";
+  const uint8_t* head = file.data();
   if (head[0] != fontCache.cellWidth || head[1] != fontCache.cellHeight) return "made for another size";
   char face[kFaceFieldSize + 1] = {};
-  std::memcpy(face, head.data() + 2, kFaceFieldSize);
+  std::memcpy(face, head + 2, kFaceFieldSize);
   std::string want = fontCache.face.substr(0, kFaceFieldSize);
   if (std::strncmp(face, want.c_str(), kFaceFieldSize) != 0) return "made for another face";
   const size_t expect = kFontsetHeader + glyphBytes() * kGlyphCount;
-  if (in.size() != expect) return "damaged (its length is wrong)";
-  std::vector<uint8_t> glyphs(expect - kFontsetHeader);
-  if (!in.readAt(kFontsetHeader, glyphs.data(), glyphs.size())) return "unreadable";
-  fontCache.glyphs = std::move(glyphs);
+  if (file.size() != expect) return "damaged (its length is wrong)";
+  fontCache.glyphs.adopt(std::move(file), kFontsetHeader);
   return "";
 }
 
@@ -276,7 +273,7 @@ bool writeFontsetFile(const std::string& path) {
   out[0] = static_cast<uint8_t>(fontCache.cellWidth);
   out[1] = static_cast<uint8_t>(fontCache.cellHeight);
   std::memcpy(out.data() + 2, fontCache.face.data(), std::min<size_t>(fontCache.face.size(), kFaceFieldSize - 1));
-  out.insert(out.end(), fontCache.glyphs.begin(), fontCache.glyphs.end());
+  out.insert(out.end(), fontCache.glyphs.data(), fontCache.glyphs.data() + fontCache.glyphs.size());
   if (kit::writeFile(path, out.data(), out.size())) return true;
   // A file that cannot be written whole must not be found at the next start.
   std::remove(path.c_str());
@@ -345,8 +342,7 @@ void releaseFontCache() {
     fontCache.hiraganaImage[i] = fontCache.hiraganaDrawable[i] = -1;
   }
   closeFonts();
-  fontCache.glyphs.clear();
-  fontCache.glyphs.shrink_to_fit();
+  fontCache.glyphs = GlyphStore{};
   fontCache.canvasFace.clear();
 }
 

@@ -56,24 +56,38 @@ void walk(const std::string& text, size_t limit, F f) {
 }  // namespace
 
 void buildSystemFont() {
+  kit::closeFont(systemFont.font);
+  systemFont = SystemFont{};
   systemFont.glyphSize = kCell;
-  systemFont.table.assign(static_cast<size_t>(kGlyphCount) * kCell * kCell, 0);
+  systemFont.ready.assign(static_cast<size_t>(kGlyphCount), 0);  // the table comes with the first cell
   setCanvasFace(kit::toCp932(u8"ＭＳ ゴシック"), fontCache.canvasBold);
+  systemFont.face = fontCache.canvasFace;
+  systemFont.bold = fontCache.canvasBold;
   const int points = 12 * 96 / kit::screenPixelsPerInch();
-  const int font = canvasFont(kit::fontPixelSize(points, kit::screenPixelsPerInch()));
-  forEachRenderedCode([&](int code) {
-    clearCanvas(kCell, kCell);
-    kit::drawGlyphCoverage(font, code, canvas, kCell, kCell, 256, 0, 0);
-    uint8_t* cell = systemFont.table.data() + static_cast<size_t>(glyphIndex(code)) * kCell * kCell;
-    for (int r = 0; r < kCell; ++r) std::memcpy(cell + r * kCell, canvas + r * 256, kCell);
-  });
+  systemFont.pixels = kit::fontPixelSize(points, kit::screenPixelsPerInch());
+}
+
+uint8_t* systemGlyphCell(int code) {
+  const int index = glyphIndex(code);
+  if (!drawable(code) || index < 0 || systemFont.ready.empty()) return nullptr;
+  if (systemFont.table.empty()) systemFont.table.assign(static_cast<size_t>(kGlyphCount) * kCell * kCell, 0);
+  uint8_t* cell = systemFont.table.data() + static_cast<size_t>(index) * kCell * kCell;
+  if (systemFont.ready[static_cast<size_t>(index)]) return cell;
+  systemFont.ready[static_cast<size_t>(index)] = 1;
+  // The codes a full build renders; the others stay empty cells.
+  const bool rendered = code < 224 ? (code <= 126 || code >= 161) : (code & 0xFF) != 0x7F;
+  if (!rendered) return cell;
+  if (systemFont.font < 0) systemFont.font = kit::openFont(systemFont.face, systemFont.pixels, systemFont.bold != 0);
+  clearCanvas(kCell, kCell);
+  kit::drawGlyphCoverage(systemFont.font, code, canvas, kCell, kCell, 256, 0, 0);
+  for (int r = 0; r < kCell; ++r) std::memcpy(cell + r * kCell, canvas + r * 256, kCell);
+  return cell;
 }
 
 void drawSystemGlyph(int code, uint32_t colour, int x, int y, int picture) {
   kit::Surface* s = kit::surface(picture);
-  const int index = glyphIndex(code);
-  if (!s || !drawable(code) || index < 0 || systemFont.table.empty()) return;
-  const uint8_t* cell = systemFont.table.data() + static_cast<size_t>(index) * kCell * kCell;
+  const uint8_t* cell = s ? systemGlyphCell(code) : nullptr;
+  if (!cell) return;
   // Clipped on every side: callers place labels partly off their pictures.
   for (int r = 0; r < kCell; ++r) {
     const int yy = y + r;

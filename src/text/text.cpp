@@ -50,6 +50,7 @@ void rebuildFontCache() {
 void shutdown() {
   resetText();
   kit::closeAllFonts();
+  systemFont.font = -1;  // closed with the rest; the next cell opens it again
 }
 
 void reset() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/kit.h"
 #include "text/text.h"
 
 namespace velt::text {
@@ -49,6 +50,34 @@ int readCode(const std::string& s, size_t pos, int& length);
 // Fonts and glyph caches
 // ---------------------------------------------------------------------------------------
 
+// The glyphs of the cache: built in memory, or the glyph file mapped (its pages read as the
+// text first needs them, so a start does not read tens of megabytes).
+class GlyphStore {
+ public:
+  uint8_t* data() { return data_; }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void assign(size_t n, uint8_t v) {
+    file_.close();
+    owned_.assign(n, v);
+    data_ = owned_.data(), size_ = n;
+  }
+  // The glyphs from `offset` of a mapped file.
+  void adopt(kit::MappedFile file, size_t offset) {
+    owned_ = {};
+    file_ = std::move(file);
+    data_ = file_.data() + offset, size_ = file_.size() - offset;
+  }
+  std::vector<uint8_t> copy() const { return {data_, data_ + size_}; }
+
+ private:
+  std::vector<uint8_t> owned_;
+  kit::MappedFile file_;
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 // The message font's glyph cache and the work canvas. Rebuilt when the font changes;
 // never wiped otherwise.
 struct FontCache {
@@ -59,7 +88,7 @@ struct FontCache {
   int primitive = 0;  // render by drawing text instead of asking for glyph outlines
   int heart = 0;      // the heart picture replaces 0x819F
   int cellWidth = 0, cellHeight = 0;
-  std::vector<uint8_t> glyphs;  // kGlyphCount x 2 planes of cellWidth x cellHeight
+  GlyphStore glyphs;            // kGlyphCount x 2 planes of cellWidth x cellHeight
   std::string cacheDir;         // where "_FONTSET.VLT" lives
   std::array<int, kHiraganaCount> hiraganaImage = noHandles<kHiraganaCount>();
   std::array<int, kHiraganaCount> hiraganaDrawable = noHandles<kHiraganaCount>();
@@ -228,13 +257,22 @@ void openExtraScreen();
 // System text font
 // ---------------------------------------------------------------------------------------
 
+// Cells are rendered when first drawn: a start renders none of its 9264 glyphs.
 struct SystemFont {
   int glyphSize = 16;
   std::vector<uint8_t> table;  // kGlyphCount cells of 16 x 16
+  std::vector<uint8_t> ready;  // per cell: rendered
+  std::string face;            // as the canvas face stood when the font was built
+  int bold = 0;
+  int pixels = 0;
+  int font = -1;  // the kit font, opened at the first cell
 };
 extern SystemFont systemFont;
 
 void buildSystemFont();
+// The 16 x 16 cell of a code, rendered now if it was not yet; nullptr for codes the table
+// does not hold.
+uint8_t* systemGlyphCell(int code);
 
 // Every record back to its start-up state, freeing the pictures it holds.
 void resetText();

@@ -68,11 +68,11 @@ TEST_F(Glyphs, TheCacheFileIsCheckedRebuiltAndRewritten) {
   EXPECT_EQ(bytes[1], fontCache.cellHeight);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[2])), kTestFont);
   EXPECT_EQ(bytes[127], 0);
-  const std::vector<uint8_t> glyphs = fontCache.glyphs;
+  const std::vector<uint8_t> glyphs = fontCache.glyphs.copy();
   // Present and fitting: read, not rebuilt.
   EXPECT_TRUE(text::readFontsetFile(file).empty());
   EXPECT_FALSE(text::prepareFontCache(dir.path()));
-  EXPECT_EQ(fontCache.glyphs, glyphs);
+  EXPECT_EQ(fontCache.glyphs.copy(), glyphs);
   // Truncated: rebuilt, never read past its end.
   bytes.resize(size - 1000);
   ASSERT_TRUE(kit::writeFile(file, bytes.data(), bytes.size()));
@@ -166,21 +166,20 @@ class SystemFont : public TextTest {
 };
 
 TEST_F(SystemFont, TheTableHoldsEveryCodeIn16By16Cells) {
-  ASSERT_EQ(text::systemFont.table.size(), static_cast<size_t>(text::kGlyphCount) * 256);
   auto ink = [](int code) {
-    const uint8_t* c = text::systemFont.table.data() + text::glyphIndex(code) * 256;
+    const uint8_t* c = text::systemGlyphCell(code);
     return 256 - std::count(c, c + 256, 0);
   };
   EXPECT_GT(ink('A'), 5);
   EXPECT_GT(ink(0x8ABF), 20);
   EXPECT_EQ(ink(' '), 0);
   EXPECT_EQ(ink(0x8140), 0);
+  EXPECT_EQ(text::systemFont.table.size(), static_cast<size_t>(text::kGlyphCount) * 256);
 }
 
 TEST_F(SystemFont, TextIsMaskedAndLimitedByWidth) {
   // A cell of known bytes, so the masking is exact.
-  const int index = text::glyphIndex('A');
-  uint8_t* cell = text::systemFont.table.data() + index * 256;
+  uint8_t* cell = text::systemGlyphCell('A');
   std::vector<uint8_t> saved(cell, cell + 256);
   std::fill(cell, cell + 256, 0);
   cell[0] = 0x80;
