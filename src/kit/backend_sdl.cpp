@@ -553,8 +553,17 @@ class SdlBackend : public Backend {
     scale_ = static_cast<double>(h - strip) / gameH_;
   }
 
-  // Top-level item positions along the strip.
+  // Top-level item positions along the strip. Measuring the labels runs the font, so the
+  // positions are kept until the items or the pixel ratio change (asked every frame).
   std::vector<std::pair<int, int>> layout() {
+    std::string key = std::to_string(pixelRatio()) + "\n";
+    for (const auto& m : menu) key += m.label + "\t" + m.parent + "\n";
+    if (key == layoutKey_) return layout_;
+    layoutKey_ = std::move(key);
+    layout_ = measureLayout();
+    return layout_;
+  }
+  std::vector<std::pair<int, int>> measureLayout() {
     std::vector<std::pair<int, int>> pos;
     font_.setPixelSize(static_cast<int>(std::lround(14 * pixelRatio())));
     int x = 4;
@@ -810,6 +819,8 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   SDL_Texture* stripTex_ = nullptr;
+  std::string layoutKey_;
+  std::vector<std::pair<int, int>> layout_;
   SDL_Rect stripRect_{};
   SDL_Rect game_{};
   StripFont font_;
