@@ -214,4 +214,15 @@ TEST_F(Confirm, LayoutValuesMoveTheButtons) {
   EXPECT_EQ(confirmBox.noX, (plain.yesX + 10 + plain.noX - 20) / 2);
   EXPECT_EQ(confirmBox.noY, plain.noY + 4);
   closeConfirm();
+  // G60: the pointer jumps onto the yes button as the box opens.
+  kit::Options o;
+  o.headless = true;
+  kit::configure(o);
+  core::G(60) = 1;
+  showConfirmText("?", kConfirmExit);
+  int x = 0, y = 0;
+  kit::mousePosition(x, y);
+  EXPECT_EQ(x, confirmBox.yesX + 1);
+  EXPECT_EQ(y, confirmBox.yesY + 1);
+  closeConfirm();
 }
