@@ -87,7 +87,8 @@ void buildScene(bool transitionRunning, bool cache) {
   composer.sceneCacheEnabled = cache;
 }
 
-// A frame as the frame loop makes it; a running transition is held half way.
+// A frame as the frame loop makes it; a running transition is held half way. Reading the
+// back buffer after it counts as a change, so the next frame is drawn in full too.
 void frame() {
   if (transition.type != 0) {
     transition.counter = 128;
@@ -175,11 +176,13 @@ int main(int argc, char** argv) {
   struct Entry {
     const char* name;
     bool transition, cache, pixman;
+    bool kept = false;  // nothing reads the frame between frames: an unchanged one is kept
   };
   static const Entry entries[] = {
       {"busy frame, scene cache", true, true, false},  {"busy frame, every layer drawn", true, false, false},
       {"pixman, same draws (busy)", true, false, true}, {"still scene, scene cache", false, true, false},
       {"still scene, every layer drawn", false, false, false}, {"pixman, same draws (still)", false, false, true},
+      {"still scene, unchanged frame kept", false, true, false, true},
   };
   static Scene scene;
   static std::unique_ptr<bench::PixmanReplay> replay;
@@ -191,6 +194,9 @@ int main(int argc, char** argv) {
                   [&e] {
                     if (e.pixman) {
                       replay->run(scene.log);
+                      benchmark::ClobberMemory();
+                    } else if (e.kept) {
+                      composeFrame();
                       benchmark::ClobberMemory();
                     } else {
                       frame();

@@ -246,12 +246,13 @@ bool drawStoryScene() {
   if (sceneCacheable()) {
     std::vector<int32_t> key;
     buildSceneKey(key, ox, oy);
-    kit::Surface* cache = kit::surface(c.sceneCache);
-    kit::Surface* back = kit::surface(kit::kBackBuffer);
-    bool sameSize = cache && back && cache->width == back->width && cache->height == back->height;
+    int cw = 0, ch = 0, bw = 0, bh = 0;
+    const bool cached = kit::surfaceSize(c.sceneCache, cw, ch);
+    const bool back = kit::surfaceSize(kit::kBackBuffer, bw, bh);
+    bool sameSize = cached && back && cw == bw && ch == bh;
     if (key == c.sceneKey && sameSize) {
       // The kept scene covers the whole back buffer, so the frame's clear is not needed.
-      std::memcpy(back->pixels.data(), cache->pixels.data(), back->pixels.size() * sizeof(uint32_t));
+      kit::copySurface(kit::kBackBuffer, c.sceneCache);
       touchSprites();
       reused = true;
     } else {
@@ -261,9 +262,9 @@ bool drawStoryScene() {
       if (key == c.sceneKey && back) {
         if (!sameSize) {
           kit::deleteSurface(c.sceneCache);
-          c.sceneCache = kit::createImage(back->width, back->height);
+          c.sceneCache = kit::createImage(bw, bh);
         }
-        if (kit::Surface* s = kit::surface(c.sceneCache)) s->pixels = back->pixels;
+        kit::copySurface(c.sceneCache, kit::kBackBuffer);
       } else {
         kit::deleteSurface(c.sceneCache);
         c.sceneCache = -1;
@@ -387,7 +388,18 @@ void drawFace(int ox, int oy) {
   if (f.shown == 2) kit::drawGraph(x + f.partX, y + f.partY, f.partDrawable, true);
 }
 
+void composeDraws();
+
 int composeFrame() {
+  // A frame that draws just what the last one drew leaves the back buffer as it stands.
+  kit::beginFrame();
+  composeDraws();
+  kit::endFrame();
+  return 0;
+}
+
+// Everything the frame draws, in its order.
+void composeDraws() {
   kit::resetDrawState();
   kit::setBlendMode(kit::kBlendAlpha, 255);
   const core::Play& play = core::play;
@@ -429,7 +441,6 @@ int composeFrame() {
   }
   drawBorders();
   core::process.lagFrames = 0;
-  return 0;
 }
 
 void effectWaitLoop() {

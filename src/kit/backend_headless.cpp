@@ -137,7 +137,7 @@ class HeadlessBackend : public Backend {
       const Line& l = outputs_[nextOutput_++];
       if (l.frame == f) {
         if (l.cmd == "shot") {
-          Surface* s = surface(kBackBuffer);
+          Surface* s = rawSurface(kBackBuffer);
           std::string why = "no screen";
           if (!s || !savePng(fromLaunchDir(l.args), *s, 0, 0, -1, -1, &why))
             std::fprintf(stderr, "velt: cannot write the frame to %s (%s)\n", printable(l.args).c_str(), why.c_str());

@@ -281,7 +281,7 @@ class SdlBackend : public Backend {
   }
 
   void present() override {
-    Surface* bb = surface(kBackBuffer);
+    Surface* bb = rawSurface(kBackBuffer);
     if (!renderer_ || !bb) return;
     runOutput(frame_);
     if (screenshot_) {
@@ -297,9 +297,12 @@ class SdlBackend : public Backend {
     SDL_GetRendererOutputSize(renderer_, &ww, &wh);
     int strip = stripShown() ? stripHeight() : 0;
     const std::string stripKey = strip ? stripState(ww) : "";
+    // The back buffer's version says when it was not written since; else compare.
     const bool same = !stale_ && ww == lastW_ && wh == lastH_ && stripKey == lastStrip_ &&
                       shown_.size() == bb->pixels.size() &&
-                      std::memcmp(shown_.data(), bb->pixels.data(), shown_.size() * 4) == 0;
+                      (bb->version == shownVersion_ ||
+                       std::memcmp(shown_.data(), bb->pixels.data(), shown_.size() * 4) == 0);
+    shownVersion_ = bb->version;
     if (same) {
       // Nothing changed on screen: no upload, no present; wait out the period, waking early
       // for input.
@@ -710,7 +713,7 @@ class SdlBackend : public Backend {
       if (l.frame != f || !isOutput(l.cmd)) continue;
       const std::string path = fromLaunchDir(l.args);
       if (l.cmd == "shot") {
-        if (Surface* bb = surface(kBackBuffer); !bb || !savePng(path, *bb))
+        if (Surface* bb = rawSurface(kBackBuffer); !bb || !savePng(path, *bb))
           logLine(kLogError, "cannot write the frame to " + l.args);
       } else if (l.cmd == "geometry") {
         int ww, wh, dw, dh;
@@ -819,6 +822,7 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   SDL_Texture* stripTex_ = nullptr;
+  uint64_t shownVersion_ = 0;
   std::string layoutKey_;
   std::vector<std::pair<int, int>> layout_;
   SDL_Rect stripRect_{};

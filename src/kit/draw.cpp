@@ -330,8 +330,9 @@ struct Clip {
 
 Clip clipOfTarget() {
   Clip c;
-  c.s = surface(surfaces.drawTarget);
+  c.s = rawSurface(surfaces.drawTarget);
   if (!c.s) return c;
+  touch(c.s);  // about to be drawn into
   c.x1 = std::max(0, surfaces.areaX1);
   c.y1 = std::max(0, surfaces.areaY1);
   c.x2 = std::min(c.s->width, surfaces.areaX2);
@@ -344,7 +345,7 @@ struct Source {
   const Surface* s = nullptr;
   Surface copy;
   Source(int handle, const Surface* target) {
-    s = surface(handle);
+    s = rawSurface(handle);
     if (s && s == target) {
       copy = *s;
       s = &copy;
@@ -446,7 +447,7 @@ void setScalarDrawing(bool on) { scalarOnly = on; }
 }  // namespace detail
 
 void setDrawTarget(int handle) {
-  surfaces.drawTarget = surface(handle) ? handle : kBackBuffer;
+  surfaces.drawTarget = rawSurface(handle) ? handle : kBackBuffer;
   resetDrawArea();
 }
 
@@ -487,20 +488,16 @@ void resetDrawState() {
   setBright(255, 255, 255);
 }
 
-void clearDrawScreen() {
+namespace {
+
+void clearNow() {
   Clip c = clipOfTarget();
   if (!c.s || c.empty()) return;
   if (drawLog) logDraw(DrawRecord::kClear, -1, c.x1, c.y1, 0, 0, c.x2 - c.x1, c.y2 - c.y1, false);
   for (int y = c.y1; y < c.y2; ++y) fillRow(c.s->row(y) + c.x1, c.x2 - c.x1, kAlphaBits);
 }
 
-int drawGraph(int x, int y, int handle, bool trans) {
-  const Surface* s = surface(handle);
-  if (!s) return -1;
-  return drawRectGraph(x, y, 0, 0, s->width, s->height, handle, trans, false);
-}
-
-int drawRectGraph(int dx, int dy, int sx, int sy, int w, int h, int handle, bool trans, bool flip) {
+int partNow(int dx, int dy, int sx, int sy, int w, int h, int handle, bool trans, bool flip) {
   Clip c = clipOfTarget();
   if (!c.s || w <= 0 || h <= 0) return -1;
   Source src(handle, c.s);
@@ -510,20 +507,9 @@ int drawRectGraph(int dx, int dy, int sx, int sy, int w, int h, int handle, bool
   return 0;
 }
 
-int drawExtendGraph(int x1, int y1, int x2, int y2, int handle, bool trans) {
-  const Surface* s = surface(handle);
-  if (!s) return -1;
-  return drawStretched(handle, x1, y1, x2, y2, 0, 0, s->width, s->height, trans);
-}
-
-int drawRectExtendGraph(int x1, int y1, int x2, int y2, int sx, int sy, int sw, int sh, int handle,
-                        bool trans) {
-  return drawStretched(handle, x1, y1, x2, y2, sx, sy, sw, sh, trans);
-}
-
 // Inverse mapping: each destination pixel centre inside the rotated bounding box is turned
 // back into the picture (rotate by -angle, divide by scale) and takes the pixel it lands in.
-int drawRotaGraph(double cx, double cy, double scale, double angle, int handle, bool trans, bool flip) {
+int rotaNow(double cx, double cy, double scale, double angle, int handle, bool trans, bool flip) {
   Clip c = clipOfTarget();
   if (!c.s) return -1;
   Source src(handle, c.s);
@@ -586,7 +572,7 @@ int drawRotaGraph(double cx, double cy, double scale, double angle, int handle, 
 // hard edge (visible exactly when m >= e). The opacity scales the source alpha (rounded:
 // (a * v + 127) / 255), and the row is blended by the current blend state as a transparent
 // draw, so under kBlendNone too the destination alpha is kept.
-int drawBlendGraph(int x, int y, int handle, bool trans, int mask, int borderLevel, int borderRange) {
+int maskedNow(int x, int y, int handle, bool trans, int mask, int borderLevel, int borderRange) {
   Clip c = clipOfTarget();
   if (!c.s) return -1;
   Source src(handle, c.s);
@@ -630,7 +616,7 @@ int drawBlendGraph(int x, int y, int handle, bool trans, int mask, int borderLev
   return 0;
 }
 
-void drawBox(int x1, int y1, int x2, int y2, uint32_t colour, bool filled) {
+void boxNow(int x1, int y1, int x2, int y2, uint32_t colour, bool filled) {
   Clip c = clipOfTarget();
   if (!c.s || c.empty() || x1 >= x2 || y1 >= y2) return;
   Blender blend(false);
@@ -659,10 +645,275 @@ void drawBox(int x1, int y1, int x2, int y2, uint32_t colour, bool filled) {
   }
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// A frame collected (beginFrame / endFrame).
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// One draw into the back buffer with everything its result depends on.
+struct Recorded {
+  enum Op : uint8_t { kClearOp, kPart, kStretch, kRota, kMasked, kBox, kCopy } op = kClearOp;
+  int handle = -1, mask = -1;
+  uint64_t version = 0, maskVersion = 0;
+  int area[4] = {};
+  int blendMode = kBlendAlpha, blendParam = 255, br = 255, bg = 255, bb = 255;
+  int64_t v[8] = {};
+  double d[4] = {};
+  uint32_t colour = 0;
+  bool trans = false, flip = false, filled = false;
+  bool covers = false;  // writes every pixel of the back buffer whatever it held
+  bool operator==(const Recorded&) const = default;
+};
+
+struct FrameRecorder {
+  bool on = false;
+  bool broken = false;  // made as it came (something needed the back buffer mid-frame)
+  std::vector<Recorded> pending, last;
+  bool lastValid = false;
+  uint64_t backVersion = 0;      // the back buffer's version after the last frame was made
+  std::vector<uint8_t> reads;    // by handle: a pending draw reads it
+};
+FrameRecorder rec;
+
+Recorded recorded(Recorded::Op op, int handle, int mask) {
+  Recorded r;
+  r.op = op;
+  r.handle = handle;
+  r.mask = mask;
+  if (const Surface* s = rawSurface(handle)) r.version = s->version;
+  if (const Surface* m = rawSurface(mask)) r.maskVersion = m->version;
+  r.area[0] = surfaces.areaX1, r.area[1] = surfaces.areaY1, r.area[2] = surfaces.areaX2, r.area[3] = surfaces.areaY2;
+  r.blendMode = surfaces.blendMode, r.blendParam = surfaces.blendParam;
+  r.br = surfaces.brightR, r.bg = surfaces.brightG, r.bb = surfaces.brightB;
+  return r;
+}
+
+void markRead(int handle) {
+  if (handle <= 0) return;
+  if (rec.reads.size() <= static_cast<size_t>(handle)) rec.reads.resize(static_cast<size_t>(handle) + 1, 0);
+  rec.reads[static_cast<size_t>(handle)] = 1;
+}
+
+void collect(const Recorded& r) {
+  markRead(r.handle);
+  markRead(r.mask);
+  rec.pending.push_back(r);
+}
+
+// Is this draw collected rather than made? Only draws into the back buffer from other
+// pictures are; for the rest the collected ones are made first where they must be.
+bool collecting(int target, int handle, int mask) {
+  if (!rec.on || rec.broken) return false;
+  return target == kBackBuffer && handle != kBackBuffer && mask != kBackBuffer;
+}
+
+void make(const Recorded& r) {
+  surfaces.drawTarget = kBackBuffer;
+  surfaces.areaX1 = r.area[0], surfaces.areaY1 = r.area[1], surfaces.areaX2 = r.area[2], surfaces.areaY2 = r.area[3];
+  surfaces.blendMode = r.blendMode, surfaces.blendParam = r.blendParam;
+  surfaces.brightR = r.br, surfaces.brightG = r.bg, surfaces.brightB = r.bb;
+  const auto* v = r.v;
+  switch (r.op) {
+    case Recorded::kClearOp: clearNow(); break;
+    case Recorded::kPart:
+      partNow(int(v[0]), int(v[1]), int(v[2]), int(v[3]), int(v[4]), int(v[5]), r.handle, r.trans, r.flip);
+      break;
+    case Recorded::kStretch: drawStretched(r.handle, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], r.trans); break;
+    case Recorded::kRota: rotaNow(r.d[0], r.d[1], r.d[2], r.d[3], r.handle, r.trans, r.flip); break;
+    case Recorded::kMasked: maskedNow(int(v[0]), int(v[1]), r.handle, r.trans, r.mask, int(v[2]), int(v[3])); break;
+    case Recorded::kBox: boxNow(int(v[0]), int(v[1]), int(v[2]), int(v[3]), r.colour, r.filled); break;
+    case Recorded::kCopy: {
+      Surface* d = rawSurface(kBackBuffer);
+      const Surface* s = rawSurface(r.handle);
+      if (!d || !s) break;
+      touch(d);
+      const int w = std::min(d->width, s->width), h = std::min(d->height, s->height);
+      for (int y = 0; y < h; ++y) std::memcpy(d->row(y), s->row(y), static_cast<size_t>(w) * 4);
+      break;
+    }
+  }
+}
+
+// Makes the collected draws, the draw state kept as the caller left it.
+void makePending() {
+  if (rec.pending.empty()) return;
+  const SurfaceTable state = {{}, surfaces.drawTarget, surfaces.areaX1, surfaces.areaY1, surfaces.areaX2,
+                              surfaces.areaY2, surfaces.blendMode, surfaces.blendParam, surfaces.brightR,
+                              surfaces.brightG, surfaces.brightB, {}, 0};
+  for (const Recorded& r : rec.pending) make(r);
+  surfaces.drawTarget = state.drawTarget;
+  surfaces.areaX1 = state.areaX1, surfaces.areaY1 = state.areaY1, surfaces.areaX2 = state.areaX2,
+  surfaces.areaY2 = state.areaY2;
+  surfaces.blendMode = state.blendMode, surfaces.blendParam = state.blendParam;
+  surfaces.brightR = state.brightR, surfaces.brightG = state.brightG, surfaces.brightB = state.brightB;
+}
+
+// Something needs the collected draws made now: the rest of the frame is drawn as it comes.
+void breakFrame() {
+  if (!rec.on || rec.broken) return;
+  makePending();
+  rec.pending.clear();
+  rec.reads.assign(rec.reads.size(), 0);
+  rec.broken = true;
+}
+
+// Before a draw made at once: it may read the back buffer or write a picture that collected
+// draws read.
+void direct(int handle, int mask) {
+  if (!rec.on || rec.broken) return;
+  if (surfaces.drawTarget == kBackBuffer || handle == kBackBuffer || mask == kBackBuffer)
+    breakFrame();
+  else
+    frameAccess(surfaces.drawTarget);
+}
+
+}  // namespace
+
+void frameAccess(int handle) {
+  if (!rec.on || rec.broken) return;
+  if (handle == kBackBuffer ||
+      (handle > 0 && static_cast<size_t>(handle) < rec.reads.size() && rec.reads[static_cast<size_t>(handle)]))
+    breakFrame();
+}
+
+void frameFlushAll() { breakFrame(); }
+
+void beginFrame() {
+  if (drawLog) return;
+  rec.on = true;
+  rec.broken = false;
+  rec.pending.clear();
+  rec.reads.assign(rec.reads.size(), 0);
+}
+
+bool endFrame() {
+  if (!rec.on) return true;
+  const Surface* back = rawSurface(kBackBuffer);
+  const bool same = !rec.broken && rec.lastValid && back && back->version == rec.backVersion &&
+                    rec.pending == rec.last;
+  if (!same) makePending();
+  rec.on = false;
+  rec.reads.assign(rec.reads.size(), 0);
+  if (same) {
+    rec.pending.clear();
+    return false;
+  }
+  // The next frame may keep this one only if this one did not depend on what was there.
+  rec.lastValid = !rec.broken && !rec.pending.empty() && rec.pending.front().covers;
+  rec.last = std::move(rec.pending);
+  rec.pending.clear();
+  rec.backVersion = back ? back->version : 0;
+  return true;
+}
+
+void clearDrawScreen() {
+  if (collecting(surfaces.drawTarget, -1, -1)) {
+    Recorded r = recorded(Recorded::kClearOp, -1, -1);
+    const Surface* b = rawSurface(kBackBuffer);
+    r.covers = b && surfaces.areaX1 <= 0 && surfaces.areaY1 <= 0 && surfaces.areaX2 >= b->width &&
+               surfaces.areaY2 >= b->height;
+    collect(r);
+    return;
+  }
+  direct(-1, -1);
+  clearNow();
+}
+
+int drawGraph(int x, int y, int handle, bool trans) {
+  const Surface* s = rawSurface(handle);
+  if (!s) return -1;
+  return drawRectGraph(x, y, 0, 0, s->width, s->height, handle, trans, false);
+}
+
+int drawRectGraph(int dx, int dy, int sx, int sy, int w, int h, int handle, bool trans, bool flip) {
+  if (collecting(surfaces.drawTarget, handle, -1)) {
+    if (!rawSurface(kBackBuffer) || w <= 0 || h <= 0 || !rawSurface(handle)) return -1;
+    Recorded r = recorded(Recorded::kPart, handle, -1);
+    r.v[0] = dx, r.v[1] = dy, r.v[2] = sx, r.v[3] = sy, r.v[4] = w, r.v[5] = h;
+    r.trans = trans, r.flip = flip;
+    collect(r);
+    return 0;
+  }
+  direct(handle, -1);
+  return partNow(dx, dy, sx, sy, w, h, handle, trans, flip);
+}
+
+namespace {
+int stretched(int handle, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t sx, int64_t sy, int64_t sw,
+              int64_t sh, bool trans) {
+  if (collecting(surfaces.drawTarget, handle, -1)) {
+    if (!rawSurface(kBackBuffer) || !rawSurface(handle)) return -1;
+    Recorded r = recorded(Recorded::kStretch, handle, -1);
+    r.v[0] = x1, r.v[1] = y1, r.v[2] = x2, r.v[3] = y2, r.v[4] = sx, r.v[5] = sy, r.v[6] = sw, r.v[7] = sh;
+    r.trans = trans;
+    collect(r);
+    return 0;
+  }
+  direct(handle, -1);
+  return drawStretched(handle, x1, y1, x2, y2, sx, sy, sw, sh, trans);
+}
+}  // namespace
+
+int drawExtendGraph(int x1, int y1, int x2, int y2, int handle, bool trans) {
+  const Surface* s = rawSurface(handle);
+  if (!s) return -1;
+  return stretched(handle, x1, y1, x2, y2, 0, 0, s->width, s->height, trans);
+}
+
+int drawRectExtendGraph(int x1, int y1, int x2, int y2, int sx, int sy, int sw, int sh, int handle,
+                        bool trans) {
+  return stretched(handle, x1, y1, x2, y2, sx, sy, sw, sh, trans);
+}
+
+int drawRotaGraph(double cx, double cy, double scale, double angle, int handle, bool trans, bool flip) {
+  if (collecting(surfaces.drawTarget, handle, -1)) {
+    if (!rawSurface(kBackBuffer) || !rawSurface(handle)) return -1;
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(scale) || !std::isfinite(angle)) return -1;
+    Recorded r = recorded(Recorded::kRota, handle, -1);
+    r.d[0] = cx, r.d[1] = cy, r.d[2] = scale, r.d[3] = angle;
+    r.trans = trans, r.flip = flip;
+    collect(r);
+    return 0;
+  }
+  direct(handle, -1);
+  return rotaNow(cx, cy, scale, angle, handle, trans, flip);
+}
+
+int drawBlendGraph(int x, int y, int handle, bool trans, int mask, int borderLevel, int borderRange) {
+  if (collecting(surfaces.drawTarget, handle, mask)) {
+    if (!rawSurface(kBackBuffer) || !rawSurface(handle) || !rawSurface(mask)) return -1;
+    Recorded r = recorded(Recorded::kMasked, handle, mask);
+    r.v[0] = x, r.v[1] = y, r.v[2] = borderLevel, r.v[3] = borderRange;
+    r.trans = trans;
+    collect(r);
+    return 0;
+  }
+  direct(handle, mask);
+  return maskedNow(x, y, handle, trans, mask, borderLevel, borderRange);
+}
+
+void drawBox(int x1, int y1, int x2, int y2, uint32_t colour, bool filled) {
+  if (collecting(surfaces.drawTarget, -1, -1)) {
+    Recorded r = recorded(Recorded::kBox, -1, -1);
+    r.v[0] = x1, r.v[1] = y1, r.v[2] = x2, r.v[3] = y2;
+    r.colour = colour, r.filled = filled;
+    collect(r);
+    return;
+  }
+  direct(-1, -1);
+  boxNow(x1, y1, x2, y2, colour, filled);
+}
+
 int getDrawScreenGraph(int x1, int y1, int x2, int y2, int dest) {
-  Surface* t = surface(surfaces.drawTarget);
-  Surface* d = surface(dest);
+  frameAccess(surfaces.drawTarget);
+  frameAccess(dest);
+  Surface* t = rawSurface(surfaces.drawTarget);
+  Surface* d = rawSurface(dest);
   if (!t || !d || x1 >= x2 || y1 >= y2) return -1;
+  touch(d);
   // Target pixel (x, y) goes to (x - x1, y - y1) of dest, where both exist.
   int64_t a = std::max(x1, 0), b = std::min<int64_t>({x2, t->width, int64_t{x1} + d->width});
   int64_t top = std::max(y1, 0), bottom = std::min<int64_t>({y2, t->height, int64_t{y1} + d->height});
@@ -674,10 +925,20 @@ int getDrawScreenGraph(int x1, int y1, int x2, int y2, int dest) {
 }
 
 int copySurface(int dest, int src) {
-  Surface* d = surface(dest);
-  const Surface* s = surface(src);
+  Surface* d = rawSurface(dest);
+  const Surface* s = rawSurface(src);
   if (!d || !s) return -1;
   if (d == s) return 0;
+  if (collecting(dest, src, -1)) {
+    Recorded r = recorded(Recorded::kCopy, src, -1);
+    r.v[0] = s->width, r.v[1] = s->height;
+    r.covers = s->width >= d->width && s->height >= d->height;
+    collect(r);
+    return 0;
+  }
+  frameAccess(src);
+  frameAccess(dest);
+  touch(d);
   int w = std::min(d->width, s->width), h = std::min(d->height, s->height);
   for (int y = 0; y < h; ++y) std::memcpy(d->row(y), s->row(y), static_cast<size_t>(w) * 4);
   return 0;

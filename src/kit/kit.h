@@ -31,6 +31,7 @@ struct Surface {
   std::vector<uint32_t> pixels;  // width * height, 0xAARRGGBB
   bool isDrawable = false;
   bool isMask = false;
+  uint64_t version = 0;  // the kit's own count of writes: changes whenever the pixels may have
   uint32_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
   const uint32_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
 };
@@ -55,7 +56,9 @@ int makeScreen(int width, int height, bool alpha);  // drawable to draw into (cl
 int makeMask(int width, int height);            // blend mask: grey values in the blue byte
 void deleteSurface(int handle);                 // no-op for -1, 0 or a freed handle
 void deleteAllSurfaces();                       // all but the back buffer
-Surface* surface(int handle);                   // nullptr when the handle is not valid
+// The pixels to read or change; nullptr when the handle is not valid. The kit takes every
+// call as a change to come (see beginFrame).
+Surface* surface(int handle);
 bool surfaceSize(int handle, int& width, int& height);
 int surfaceCount();                             // live surfaces, back buffer excluded (tests)
 
@@ -120,6 +123,17 @@ void drawBox(int x1, int y1, int x2, int y2, uint32_t colour, bool filled);
 int getDrawScreenGraph(int x1, int y1, int x2, int y2, int dest);
 // Copies a whole surface's pixels into another of the same size (or its top-left part).
 int copySurface(int dest, int src);
+
+// A frame that draws what the last one drew makes no pixels. Between beginFrame() and
+// endFrame() the draws into the back buffer are collected, not made; endFrame() makes them,
+// unless they are the same draws with the same blend states, from the same unchanged
+// pictures, as the frame before, and that frame began by covering the whole back buffer (a
+// clear or a copy) and nothing has written the back buffer since: then it already holds
+// their result. Anything that reads the back buffer or changes a picture a collected draw
+// reads makes the collected draws at once, and that frame is drawn as it comes. -> false
+// when the frame was left as it stood. Off while a draw log is set.
+void beginFrame();
+bool endFrame();
 
 // While a log is set, clears, part draws and masked draws are written to it with the blend
 // state they ran under, so a benchmark can replay a frame's draws with another renderer.

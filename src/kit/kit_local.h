@@ -19,8 +19,19 @@ struct SurfaceTable {
   int blendParam = 255;
   int brightR = 255, brightG = 255, brightB = 255;
   std::function<void()> restore;
+  uint64_t versions = 0;  // the last version given out
 };
 extern SurfaceTable surfaces;
+
+// The kit's own access: no change is assumed (reads, and draws that mark their target).
+Surface* rawSurface(int handle);
+inline void touch(Surface* s) {
+  if (s) s->version = ++surfaces.versions;
+}
+// A frame being collected (beginFrame): before `handle` is read from outside the collected
+// draws (0: the back buffer) or changed, the draws waiting for it are made.
+void frameAccess(int handle);
+void frameFlushAll();
 
 // The part of the platform that differs between a real window and a headless run.
 class Backend {

@@ -18,6 +18,7 @@ int allocate(int width, int height, uint32_t fill = 0, const Surface* from = nul
     s->pixels = from->pixels;
   else
     s->pixels.assign(static_cast<size_t>(width) * height, fill);
+  touch(s.get());
   // Reuse the lowest free handle above the back buffer, as handles are small ints.
   for (size_t i = 1; i < surfaces.slots.size(); ++i) {
     if (!surfaces.slots[i]) {
@@ -60,22 +61,32 @@ int makeMask(int width, int height) {
 
 void deleteSurface(int handle) {
   if (handle <= 0 || handle >= static_cast<int>(surfaces.slots.size())) return;
+  frameAccess(handle);
   surfaces.slots[handle].reset();
   if (surfaces.drawTarget == handle) setDrawTarget(kBackBuffer);
 }
 
 void deleteAllSurfaces() {
+  frameFlushAll();
   for (size_t i = 1; i < surfaces.slots.size(); ++i) surfaces.slots[i].reset();
   surfaces.drawTarget = kBackBuffer;
 }
 
-Surface* surface(int handle) {
+Surface* rawSurface(int handle) {
   if (handle < 0 || handle >= static_cast<int>(surfaces.slots.size())) return nullptr;
   return surfaces.slots[handle].get();
 }
 
+Surface* surface(int handle) {
+  Surface* s = rawSurface(handle);
+  if (!s) return nullptr;
+  frameAccess(handle);
+  touch(s);
+  return s;
+}
+
 bool surfaceSize(int handle, int& width, int& height) {
-  Surface* s = surface(handle);
+  Surface* s = rawSurface(handle);
   if (!s) return false;
   width = s->width;
   height = s->height;
@@ -101,11 +112,13 @@ void setGraphMode(int width, int height) {
     width = 640;
     height = 480;
   }
+  frameFlushAll();
   if (surfaces.slots.empty()) surfaces.slots.resize(1);
   auto s = std::make_unique<Surface>();
   s->width = width;
   s->height = height;
   s->pixels.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+  touch(s.get());
   s->isDrawable = true;
   surfaces.slots[0] = std::move(s);
   resetDrawState();

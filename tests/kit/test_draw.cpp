@@ -492,6 +492,107 @@ TEST_F(Draw, ScreenCaptureAndSurfaceCopy) {
   EXPECT_EQ(rowOf(1, big), (std::vector<uint32_t>{at(0, 1), at(1, 1), at(2, 1), at(3, 1), at(4, 1), at(5, 1), 0, 0}));
 }
 
+// Frames collected between beginFrame and endFrame give the same pixels as frames drawn at
+// once, in every case where the collected draws must be made early or again; an unchanged
+// frame that began by covering the screen is kept.
+TEST_F(Draw, CollectedFramesMatchFramesDrawnAtOnce) {
+  struct Pics {
+    int a = -1, b = -1, tmp = -1;
+  };
+  using Step = std::function<void(Pics&)>;
+  auto edit = [](int pic, uint32_t v) { surface(pic)->row(0)[0] = v; };
+  const Step scene = [](Pics& p) {
+    clearDrawScreen();
+    setBlendMode(kBlendAlpha, 200);
+    drawGraph(1, 1, p.a, true);
+    setBright(255, 128, 0);
+    drawExtendGraph(0, 0, 6, 5, p.b, true);
+    setBright(255, 255, 255);
+    setBlendMode(kBlendAlpha, 255);
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> frames;  // between frames: a step run outside any frame, if any
+    std::vector<Step> between;
+    std::vector<bool> drawn;   // what endFrame says for each frame
+  };
+  const std::vector<Case> cases = {
+      {"the same frame twice is kept", {scene, scene, scene}, {}, {true, false, false}},
+      {"a picture changed between frames", {scene, scene}, {[&](Pics& p) { edit(p.a, 0xFFFFFFFF); }}, {true, true}},
+      {"a picture changed mid-frame",
+       {[&](Pics& p) {
+          clearDrawScreen();
+          drawGraph(0, 0, p.a, true);
+          edit(p.a, 0xFF00FF00);
+          drawGraph(3, 0, p.a, true);
+        }},
+       {},
+       {true}},
+      {"no covering first draw: never kept",
+       {[](Pics& p) {
+          setBlendMode(kBlendAlpha, 128);
+          drawGraph(0, 0, p.a, false);
+          setBlendMode(kBlendAlpha, 255);
+        },
+        [](Pics& p) {
+          setBlendMode(kBlendAlpha, 128);
+          drawGraph(0, 0, p.a, false);
+          setBlendMode(kBlendAlpha, 255);
+        }},
+       {},
+       {true, true}},
+      {"the back buffer read mid-frame",
+       {[](Pics& p) {
+          clearDrawScreen();
+          drawGraph(0, 0, p.a, true);
+          getDrawScreenGraph(0, 0, 3, 3, p.tmp);
+          drawGraph(3, 2, p.tmp, true);
+        }},
+       {},
+       {true}},
+      {"the back buffer written between frames", {scene, scene},
+       {[](Pics&) { drawBox(0, 0, 2, 2, 0xFF00FFFF, true); }}, {true, true}},
+      {"a picture drawn into, then drawn",
+       {[](Pics& p) {
+          clearDrawScreen();
+          drawGraph(0, 0, p.tmp, true);
+          setDrawTarget(p.tmp);
+          drawBox(0, 0, 2, 2, 0xFFFF0000, true);
+          setDrawTarget(kBackBuffer);
+          drawGraph(2, 2, p.tmp, true);
+        }},
+       {},
+       {true}},
+  };
+  auto run = [&](const Case& c, bool collected, std::vector<bool>* drawn) {
+    screen(6, 5);
+    Pics p;
+    p.a = filled(3, 3, [](int x, int y) { return ((0x40u + 0x40u * static_cast<uint32_t>(x)) << 24) | (0x804020u + static_cast<uint32_t>(y)); });
+    p.b = filled(2, 2, [](int x, int y) { return 0x90FFFFFFu - static_cast<uint32_t>(x + 8 * y); });
+    p.tmp = makeScreen(3, 3, true);
+    std::vector<std::vector<uint32_t>> shots;
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+      if (i > 0 && i - 1 < c.between.size()) c.between[i - 1](p);
+      if (collected) beginFrame();
+      c.frames[i](p);
+      if (collected) drawn->push_back(endFrame());
+      // Read without counting as a change of the back buffer.
+      const int shot = makeScreen(6, 5, true);
+      getDrawScreenGraph(0, 0, 6, 5, shot);
+      shots.push_back(surface(shot)->pixels);
+      deleteSurface(shot);
+    }
+    return shots;
+  };
+  for (const Case& c : cases) {
+    std::vector<bool> drawn;
+    const auto once = run(c, false, nullptr);
+    const auto collected = run(c, true, &drawn);
+    EXPECT_EQ(collected, once) << c.name;
+    EXPECT_EQ(drawn, c.drawn) << c.name;
+  }
+}
+
 TEST(Png, RoundTripAndBadFiles) {
   velt::test::ScratchDir dir("png");
   deleteAllSurfaces();
