@@ -71,7 +71,7 @@ BENCHMARK(BM_DecodeEngineFormat)->Unit(benchmark::kMillisecond);
 
 void BM_DecodePng(benchmark::State& state) {
   const Data& d = data();
-  std::vector<uint32_t> out;
+  kit::PixelVector out;
   int w, h;
   std::string why;
   for (auto _ : state) {
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   }
   benchmark::RunSpecifiedBenchmarks();
   static std::vector<uint8_t> out(size_t(kW) * kH * 4), copyOut(out.size()), spngOut(out.size());
-  static std::vector<uint32_t> pngOut;
+  static kit::PixelVector pngOut;
   static std::string err;
   std::vector<bench::Contender> cs = {
       {"copy of the decoded pixels",

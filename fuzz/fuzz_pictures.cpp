@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velt::kit;
-  std::vector<uint32_t> pixels;
+  velt::kit::PixelVector pixels;
   int w = 0, h = 0;
   std::string why;
   if (decodeJpegPixels(data, size, pixels, w, h, why)) {
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!pictureSizeAllowed(w, h) || pixels.size() != size_t(w) * h) __builtin_trap();
     // What decoded encodes and decodes to the same pixels.
     std::vector<uint8_t> png;
-    std::vector<uint32_t> again;
+    velt::kit::PixelVector again;
     int w2 = 0, h2 = 0;
     if (!encodePngPixels(pixels.data(), w, h, png) || !decodePngPixels(png.data(), png.size(), again, w2, h2, why) ||
         again != pixels)

@@ -31,7 +31,7 @@ bool isPicture(const std::string& ext) { return ext == ".png" || ext == ".jpg" |
 // A PNG or JPEG picture in the engine's compressed format.
 bool encodePicture(const std::string& path, std::vector<uint8_t>& out, std::string& why) {
   // Runs on worker threads: only calls that keep no shared state.
-  std::vector<uint32_t> pixels;
+  kit::PixelVector pixels;
   int w = 0, h = 0;
   const std::string ext = extensionOf(path);
   std::vector<uint8_t> bytes;
@@ -220,7 +220,7 @@ int cmdPack(int argc, char** argv) {
         pictures.push_back(items.size());  // encoded below, on all cores
       }
     } else if (family == kFamilyJpeg) {
-      std::vector<uint32_t> pixels;
+      kit::PixelVector pixels;
       int w, h;
       ok = readWholeFile(file, item.data, why) &&
            kit::decodeJpegPixels(item.data.data(), item.data.size(), pixels, w, h, why);

@@ -812,7 +812,7 @@ class SdlBackend : public Backend {
   std::vector<SDL_Joystick*> virtualPads_;
   int frame_ = 0;
   Gamepads gamepads_;
-  std::vector<uint32_t> shown_;  // the frame on screen
+  PixelVector shown_;  // the frame on screen
   std::string lastStrip_;
   int lastW_ = 0, lastH_ = 0;
   bool stale_ = true;

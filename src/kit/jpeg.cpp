@@ -45,7 +45,7 @@ void checkScans(j_common_ptr common) {
 }
 
 // Everything that lives across setjmp is plain data, so the jump skips no destructor.
-bool decodeJpegInto(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int& width,
+bool decodeJpegInto(const uint8_t* data, size_t size, PixelVector& pixels, int& width,
                     int& height, char* why) {
   jpeg_decompress_struct cinfo;
   JpegError err;
@@ -100,7 +100,7 @@ bool decodeJpegInto(const uint8_t* data, size_t size, std::vector<uint32_t>& pix
 
 }  // namespace
 
-bool decodeJpegPixels(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int& width,
+bool decodeJpegPixels(const uint8_t* data, size_t size, PixelVector& pixels, int& width,
                       int& height, std::string& why) {
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
     why = "not a JPEG file";
@@ -114,7 +114,7 @@ bool decodeJpegPixels(const uint8_t* data, size_t size, std::vector<uint32_t>& p
 }
 
 int decodeJpeg(const uint8_t* data, size_t size, std::string& why) {
-  std::vector<uint32_t> pixels;
+  PixelVector pixels;
   int w = 0, h = 0;
   if (!decodeJpegPixels(data, size, pixels, w, h, why)) return -1;
   const int handle = createImage(w, h);
@@ -161,7 +161,7 @@ bool encodeJpeg(const Surface& s, int quality, std::vector<uint8_t>& out) {
   return true;
 }
 
-bool decodePngPixels(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int& width,
+bool decodePngPixels(const uint8_t* data, size_t size, PixelVector& pixels, int& width,
                      int& height, std::string& why) {
   png_image image;
   std::memset(&image, 0, sizeof image);

@@ -11,7 +11,7 @@ namespace velt::kit {
 
 // Decodes a JPEG file held in memory into 0xAARRGGBB pixels, alpha 255.
 // -> false with a reason (from the library) when the data is not a picture we can read.
-bool decodeJpegPixels(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int& width,
+bool decodeJpegPixels(const uint8_t* data, size_t size, PixelVector& pixels, int& width,
                       int& height, std::string& why);
 // The same into a new pixel image. -> the handle, or -1 with a reason.
 int decodeJpeg(const uint8_t* data, size_t size, std::string& why);
@@ -19,7 +19,7 @@ int decodeJpeg(const uint8_t* data, size_t size, std::string& why);
 bool encodeJpeg(const Surface& s, int quality, std::vector<uint8_t>& out);
 
 // PNG in memory, pixels 0xAARRGGBB. Encoding uses the library's default compression.
-bool decodePngPixels(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int& width,
+bool decodePngPixels(const uint8_t* data, size_t size, PixelVector& pixels, int& width,
                      int& height, std::string& why);
 bool encodePngPixels(const uint32_t* pixels, int width, int height, std::vector<uint8_t>& out);
 

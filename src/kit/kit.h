@@ -25,10 +25,27 @@ namespace velt::kit {
 // They share one handle space. Handle 0 is the back buffer, made by setGraphMode.
 // ---------------------------------------------------------------------------------------
 
+// Pixel storage. Screen-sized surfaces are megabytes each: they are placed where the system
+// can back them with large pages, so a new one costs a few page faults instead of hundreds.
+void* allocatePixels(size_t bytes);
+void freePixels(void* p, size_t bytes);
+template <typename T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <typename U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(allocatePixels(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { freePixels(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
+};
+using PixelVector = std::vector<uint32_t, PixelAllocator<uint32_t>>;
+
 struct Surface {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;  // width * height, 0xAARRGGBB
+  PixelVector pixels;  // width * height, 0xAARRGGBB
   bool isDrawable = false;
   bool isMask = false;
   uint64_t version = 0;  // the kit's own count of writes: changes whenever the pixels may have

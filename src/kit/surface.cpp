@@ -1,9 +1,34 @@
 // The surface table: pixel images, drawables and masks held by int handles.
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <new>
+
 #include "kit/kit_local.h"
 
 namespace velt::kit {
 
 SurfaceTable surfaces;
+
+namespace {
+constexpr size_t kLargePage = size_t{2} << 20;
+// From this size a picture goes into large pages (a screen of 640 x 480 is 1.2 MB).
+constexpr size_t kLargePixels = size_t{1} << 20;
+}  // namespace
+
+void* allocatePixels(size_t bytes) {
+  if (bytes < kLargePixels) {
+    if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+    throw std::bad_alloc();
+  }
+  const size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  void* p = std::aligned_alloc(kLargePage, rounded);
+  if (!p) throw std::bad_alloc();
+  ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without large pages it still works
+  return p;
+}
+
+void freePixels(void* p, size_t) { std::free(p); }
 
 namespace {
 

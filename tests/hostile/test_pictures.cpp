@@ -30,7 +30,7 @@ std::vector<uint8_t> bytesOf(const std::string& path) {
 // before the library allocates or reads anything for it.
 TEST(PictureBombs, JpegIsRefusedFromItsHeader) {
   const std::vector<uint8_t> jpeg = bytesOf(inputFile("jpeg_bomb.jpg"));
-  std::vector<uint32_t> pixels;
+  kit::PixelVector pixels;
   int w = 0, h = 0;
   std::string why;
   const auto start = std::chrono::steady_clock::now();

@@ -261,7 +261,7 @@ TEST_F(Draw, RotatedDraws) {
   // Angle 0, scale 1, centred: the same as a plain draw.
   fillScreen(kBlack);
   drawGraph(1, 2, pic, false);
-  std::vector<uint32_t> plain = surface(kBackBuffer)->pixels;
+  PixelVector plain = surface(kBackBuffer)->pixels;
   fillScreen(kBlack);
   EXPECT_EQ(drawRotaGraph(2.5, 3, 1, 0, pic, false), 0);
   EXPECT_EQ(surface(kBackBuffer)->pixels, plain);
@@ -378,13 +378,13 @@ TEST_F(Draw, VectorPathsMatchTheReferenceOnRandomDraws) {
     int mask = makeMask(1 + pick(90), 1 + pick(3));
     Surface* m = surface(mask);
     for (uint32_t& v : m->pixels) v = 0xFF000000u | static_cast<uint32_t>(pick(256)) * 0x010101u;
-    std::vector<uint32_t> dst(90 * 3);
+    PixelVector dst(90 * 3);
     for (uint32_t& v : dst) v = rng();
     int mode = pick(5) ? kBlendAlpha : kBlendNone;
     int param = pick(3) ? (pick(2) ? 255 : pick(256)) : 0;
     bool trans = pick(4) != 0, masked = pick(3) == 0;
     int br = pick(4) ? 255 : pick(256), level = pick(256), range = 1 + pick(255), x = pick(20) - 5;
-    std::vector<uint32_t> got[2];
+    PixelVector got[2];
     for (int scalar = 0; scalar < 2; ++scalar) {
       surface(kBackBuffer)->pixels = dst;
       detail::setScalarDrawing(scalar != 0);
@@ -570,7 +570,7 @@ TEST_F(Draw, CollectedFramesMatchFramesDrawnAtOnce) {
     p.a = filled(3, 3, [](int x, int y) { return ((0x40u + 0x40u * static_cast<uint32_t>(x)) << 24) | (0x804020u + static_cast<uint32_t>(y)); });
     p.b = filled(2, 2, [](int x, int y) { return 0x90FFFFFFu - static_cast<uint32_t>(x + 8 * y); });
     p.tmp = makeScreen(3, 3, true);
-    std::vector<std::vector<uint32_t>> shots;
+    std::vector<PixelVector> shots;
     for (size_t i = 0; i < c.frames.size(); ++i) {
       if (i > 0 && i - 1 < c.between.size()) c.between[i - 1](p);
       if (collected) beginFrame();

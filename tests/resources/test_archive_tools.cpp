@@ -34,10 +34,10 @@ kit::Surface picture(int w, int h, uint32_t seed) {
   return s;
 }
 
-std::vector<uint32_t> pngPixels(const std::string& path) {
+kit::PixelVector pngPixels(const std::string& path) {
   const int h = kit::loadPng(path);
   const kit::Surface* s = kit::surface(h);
-  std::vector<uint32_t> px = s ? s->pixels : std::vector<uint32_t>{};
+  kit::PixelVector px = s ? s->pixels : kit::PixelVector{};
   kit::deleteSurface(h);
   return px;
 }
