@@ -168,7 +168,8 @@ class HeadlessBackend : public Backend {
       input.buttons &= ~buttonBit(l.args);
     } else if (l.cmd == "wheel") {
       long long n = 0;
-      a >> n;
+      a >> n;  // a number past the range reads as the largest one
+      n = std::clamp<long long>(n, -kMaxWheel, kMaxWheel);
       input.wheel = int(std::clamp<long long>(input.wheel + n, -kMaxWheel, kMaxWheel));
     } else if (l.cmd == "key" || l.cmd == "keydown" || l.cmd == "keyup") {
       int code = keyCodeFromName(l.args);
