@@ -67,7 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   script::slots.slot[0] = slot;
   script::slots.slot[0].name = "FUZZ";
   script::slots.slot[0].pc = 0;
-  for (int i = 0; i < kMaxSteps && core::play.gameMode == core::kModeScript; ++i) {
+  // The player's frames wait for effects; here every wait is answered at once, so a loop of
+  // transitions would make a screen capture per step. The run ends once making pictures has
+  // cost this much (some fifty screens), as a player would have spread it over frames.
+  constexpr uint64_t kMaxPixelsMade = uint64_t{1} << 24;
+  const uint64_t madeAtStart = kit::pixelsMade();
+  for (int i = 0; i < kMaxSteps && core::play.gameMode == core::kModeScript &&
+                  kit::pixelsMade() - madeAtStart < kMaxPixelsMade;
+       ++i) {
     script::stepScript(0);
     // Answer every wait at once, as clicks would, so the run keeps going.
     core::play.waitMode = 0;

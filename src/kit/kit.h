@@ -78,6 +78,8 @@ void deleteAllSurfaces();                       // all but the back buffer
 Surface* surface(int handle);
 bool surfaceSize(int handle, int& width, int& height);
 int surfaceCount();                             // live surfaces, back buffer excluded (tests)
+// Pixels of every surface made since the start (never reset): what making pictures has cost.
+uint64_t pixelsMade();
 
 // Restore of drawables after a device loss. Our surfaces live in main memory and are never
 // lost, but the engine registers its restore routine and may be asked to run it.

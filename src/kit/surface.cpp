@@ -11,6 +11,7 @@ namespace velt::kit {
 SurfaceTable surfaces;
 
 namespace {
+uint64_t made = 0;  // pixels of the surfaces made so far
 constexpr size_t kLargePage = size_t{2} << 20;
 // From this size a picture goes into large pages (a screen of 640 x 480 is 1.2 MB).
 constexpr size_t kLargePixels = size_t{1} << 20;
@@ -44,6 +45,7 @@ int allocate(int width, int height, uint32_t fill = 0, const Surface* from = nul
   else
     s->pixels.assign(static_cast<size_t>(width) * height, fill);
   touch(s.get());
+  made += static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   // Reuse the lowest free handle above the back buffer, as handles are small ints.
   for (size_t i = 1; i < surfaces.slots.size(); ++i) {
     if (!surfaces.slots[i]) {
@@ -117,6 +119,8 @@ bool surfaceSize(int handle, int& width, int& height) {
   height = s->height;
   return true;
 }
+
+uint64_t pixelsMade() { return made; }
 
 int surfaceCount() {
   int n = 0;
