@@ -653,13 +653,28 @@ void boxNow(int x1, int y1, int x2, int y2, uint32_t colour, bool filled) {
 
 namespace {
 
+// The draw state a draw runs under (its target aside).
+struct DrawState {
+  int area[4] = {};
+  int blendMode = kBlendAlpha, blendParam = 255, br = 255, bg = 255, bb = 255;
+  static DrawState current() {
+    return {{surfaces.areaX1, surfaces.areaY1, surfaces.areaX2, surfaces.areaY2},
+            surfaces.blendMode, surfaces.blendParam, surfaces.brightR, surfaces.brightG, surfaces.brightB};
+  }
+  void apply() const {
+    surfaces.areaX1 = area[0], surfaces.areaY1 = area[1], surfaces.areaX2 = area[2], surfaces.areaY2 = area[3];
+    surfaces.blendMode = blendMode, surfaces.blendParam = blendParam;
+    surfaces.brightR = br, surfaces.brightG = bg, surfaces.brightB = bb;
+  }
+  bool operator==(const DrawState&) const = default;
+};
+
 // One draw into the back buffer with everything its result depends on.
 struct Recorded {
   enum Op : uint8_t { kClearOp, kPart, kStretch, kRota, kMasked, kBox, kCopy } op = kClearOp;
   int handle = -1, mask = -1;
   uint64_t version = 0, maskVersion = 0;
-  int area[4] = {};
-  int blendMode = kBlendAlpha, blendParam = 255, br = 255, bg = 255, bb = 255;
+  DrawState state;
   int64_t v[8] = {};
   double d[4] = {};
   uint32_t colour = 0;
@@ -685,9 +700,7 @@ Recorded recorded(Recorded::Op op, int handle, int mask) {
   r.mask = mask;
   if (const Surface* s = rawSurface(handle)) r.version = s->version;
   if (const Surface* m = rawSurface(mask)) r.maskVersion = m->version;
-  r.area[0] = surfaces.areaX1, r.area[1] = surfaces.areaY1, r.area[2] = surfaces.areaX2, r.area[3] = surfaces.areaY2;
-  r.blendMode = surfaces.blendMode, r.blendParam = surfaces.blendParam;
-  r.br = surfaces.brightR, r.bg = surfaces.brightG, r.bb = surfaces.brightB;
+  r.state = DrawState::current();
   return r;
 }
 
@@ -712,9 +725,7 @@ bool collecting(int target, int handle, int mask) {
 
 void make(const Recorded& r) {
   surfaces.drawTarget = kBackBuffer;
-  surfaces.areaX1 = r.area[0], surfaces.areaY1 = r.area[1], surfaces.areaX2 = r.area[2], surfaces.areaY2 = r.area[3];
-  surfaces.blendMode = r.blendMode, surfaces.blendParam = r.blendParam;
-  surfaces.brightR = r.br, surfaces.brightG = r.bg, surfaces.brightB = r.bb;
+  r.state.apply();
   const auto* v = r.v;
   switch (r.op) {
     case Recorded::kClearOp: clearNow(); break;
@@ -740,15 +751,11 @@ void make(const Recorded& r) {
 // Makes the collected draws, the draw state kept as the caller left it.
 void makePending() {
   if (rec.pending.empty()) return;
-  const SurfaceTable state = {{}, surfaces.drawTarget, surfaces.areaX1, surfaces.areaY1, surfaces.areaX2,
-                              surfaces.areaY2, surfaces.blendMode, surfaces.blendParam, surfaces.brightR,
-                              surfaces.brightG, surfaces.brightB, {}, 0};
+  const int target = surfaces.drawTarget;
+  const DrawState state = DrawState::current();
   for (const Recorded& r : rec.pending) make(r);
-  surfaces.drawTarget = state.drawTarget;
-  surfaces.areaX1 = state.areaX1, surfaces.areaY1 = state.areaY1, surfaces.areaX2 = state.areaX2,
-  surfaces.areaY2 = state.areaY2;
-  surfaces.blendMode = state.blendMode, surfaces.blendParam = state.blendParam;
-  surfaces.brightR = state.brightR, surfaces.brightG = state.brightG, surfaces.brightB = state.brightB;
+  surfaces.drawTarget = target;
+  state.apply();
 }
 
 // Something needs the collected draws made now: the rest of the frame is drawn as it comes.

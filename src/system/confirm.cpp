@@ -64,14 +64,29 @@ std::string field(const std::string& line, int n) {
 }
 
 
-// The size of a box part, or the fallback when the game has no such picture.
-void partSize(const char* name, int& w, int& h, int fw, int fh) {
+// The box as drawn: drawables of the panel, the backdrop, the text and the buttons (yes, no,
+// OK, each plain and under the pointer). -1 where there is none.
+enum Part { kPanel, kBack, kText, kYes1, kYes2, kNo1, kNo2, kOk1, kOk2, kPartCount };
+std::array<int, kPartCount> parts = [] {
+  std::array<int, kPartCount> a;
+  a.fill(-1);
+  return a;
+}();
+
+// A picture of the game as a drawable, or -1.
+int drawableOf(const char* name) {
+  const int image = resources::loadImage(name);
+  if (image < 0) return -1;
+  const int d = kit::makeDrawable(image);
+  kit::deleteSurface(image);
+  return d;
+}
+
+// The size of a loaded part, or the fallback when the game has no such picture.
+void partSize(int part, int& w, int& h, int fw, int fh) {
   w = fw;
   h = fh;
-  const int image = resources::loadImage(name);
-  if (image < 0) return;
-  kit::surfaceSize(image, w, h);
-  kit::deleteSurface(image);
+  kit::surfaceSize(part, w, h);
 }
 
 // The description's box layout: the shorts at 1552.. (the fifth, 1560, belongs to the
@@ -94,8 +109,12 @@ void placeBox(ConfirmBox& b) {
     start = nl + 1;
   }
   fallbackW = std::min(fallbackW, process.screenWidth);
-  partSize("sys_panel", b.panelW, b.panelH, fallbackW, 160);
-  partSize("sys_panel_n1", b.buttonW, b.buttonH, 80, 32);
+  // The panel and the no button give the box its sizes; loadParts keeps them.
+  releaseConfirmParts();
+  parts[kPanel] = drawableOf("sys_panel");
+  parts[kNo1] = drawableOf("sys_panel_n1");
+  partSize(parts[kPanel], b.panelW, b.panelH, fallbackW, 160);
+  partSize(parts[kNo1], b.buttonW, b.buttonH, 80, 32);
   b.panelX = (process.screenWidth - b.panelW) / 2;
   b.panelY = (process.screenHeight - b.panelH) / 2;
   const BoxLayout l = boxLayout();
@@ -108,24 +127,6 @@ void placeBox(ConfirmBox& b) {
 }
 
 bool inside(int x, int y, int bx, int by, int w, int h) { return x >= bx && y >= by && x < bx + w && y < by + h; }
-
-// The box as drawn: drawables of the panel, the backdrop, the text and the buttons (yes, no,
-// OK, each plain and under the pointer). -1 where there is none.
-enum Part { kPanel, kBack, kText, kYes1, kYes2, kNo1, kNo2, kOk1, kOk2, kPartCount };
-std::array<int, kPartCount> parts = [] {
-  std::array<int, kPartCount> a;
-  a.fill(-1);
-  return a;
-}();
-
-// A picture of the game as a drawable, or -1.
-int drawableOf(const char* name) {
-  const int image = resources::loadImage(name);
-  if (image < 0) return -1;
-  const int d = kit::makeDrawable(image);
-  kit::deleteSurface(image);
-  return d;
-}
 
 // A plain part for a game without the picture: a grey panel with a dark frame, a button
 // with its word in the system font (lit: white on blue).
@@ -144,8 +145,6 @@ int plainPart(int w, int h, const std::string& word, bool lit) {
 }
 
 void loadParts(ConfirmBox& b) {
-  releaseConfirmParts();
-  parts[kPanel] = drawableOf("sys_panel");
   if (parts[kPanel] < 0) parts[kPanel] = plainPart(b.panelW, b.panelH, "", false);
   parts[kBack] = drawableOf("sys_panel_back");
   const char* names[6] = {"sys_panel_y1", "sys_panel_y2", "sys_panel_n1", "sys_panel_n2", "sys_panel_o1", "sys_panel_o2"};
@@ -153,7 +152,7 @@ void loadParts(ConfirmBox& b) {
   bool yesFound = false, okFound = false;
   for (int i = 0; i < 6; ++i) {
     int& d = parts[static_cast<size_t>(kYes1 + i)];
-    d = drawableOf(names[i]);
+    if (d < 0) d = drawableOf(names[i]);  // the no button is there already
     if (i == 0) yesFound = d >= 0;
     if (i == 4) okFound = d >= 0;
     if (d < 0) d = plainPart(b.buttonW, b.buttonH, kit::toCp932(words[i / 2]), i % 2 == 1);
@@ -181,7 +180,8 @@ void loadParts(ConfirmBox& b) {
     start = nl + 1;
   }
   const int size = configShort(528) > 0 ? configShort(528) : 24;
-  const int top = boxLayout().messageTop != 0 ? boxLayout().messageTop : b.panelH / 4;
+  const int messageTop = boxLayout().messageTop;
+  const int top = messageTop != 0 ? messageTop : b.panelH / 4;
   const int n = static_cast<int>(lines.size());
   for (int i = 0; i < n; ++i) {
     const std::string& line = lines[static_cast<size_t>(i)];
