@@ -2,7 +2,9 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "kit/kit_local.h"
 
@@ -15,6 +17,26 @@ uint64_t made = 0;  // pixels of the surfaces made so far
 constexpr size_t kLargePage = size_t{2} << 20;
 // From this size a picture goes into large pages (a screen of 640 x 480 is 1.2 MB).
 constexpr size_t kLargePixels = size_t{1} << 20;
+constexpr size_t kKeptBuffers = 4;
+}  // namespace
+
+// Screen-sized buffers given back are kept for the next picture of the same size: scenes
+// make and drop screen-sized pictures all the time (a drawable per background, a capture
+// per transition), and a kept buffer has its pages already, where a new one faults them in.
+namespace {
+struct SparePixels {
+  SparePixels() { kept.reserve(kKeptBuffers + 1); }  // freeing never allocates
+  std::mutex lock;
+  struct Spare {
+    void* p;
+    size_t bytes;
+  };
+  std::vector<Spare> kept;  // at most kKeptBuffers, newest last
+};
+// Never destroyed: pictures held by other static objects may be freed after it would be.
+SparePixels& spares = *new SparePixels;
+
+size_t largeSize(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
 }  // namespace
 
 void* allocatePixels(size_t bytes) {
@@ -22,14 +44,39 @@ void* allocatePixels(size_t bytes) {
     if (void* p = std::malloc(bytes ? bytes : 1)) return p;
     throw std::bad_alloc();
   }
-  const size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  const size_t rounded = largeSize(bytes);
+  {
+    std::lock_guard<std::mutex> hold(spares.lock);
+    for (size_t i = spares.kept.size(); i-- > 0;) {
+      if (spares.kept[i].bytes == rounded) {
+        void* p = spares.kept[i].p;
+        spares.kept.erase(spares.kept.begin() + static_cast<std::ptrdiff_t>(i));
+        return p;
+      }
+    }
+  }
   void* p = std::aligned_alloc(kLargePage, rounded);
   if (!p) throw std::bad_alloc();
   ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without large pages it still works
   return p;
 }
 
-void freePixels(void* p, size_t) { std::free(p); }
+void freePixels(void* p, size_t bytes) {
+  if (!p) return;
+  if (bytes < kLargePixels) {
+    std::free(p);
+    return;
+  }
+  void* dropped = p;
+  {
+    std::lock_guard<std::mutex> hold(spares.lock);
+    spares.kept.push_back({p, largeSize(bytes)});
+    if (spares.kept.size() <= kKeptBuffers) return;
+    dropped = spares.kept.front().p;  // the oldest goes
+    spares.kept.erase(spares.kept.begin());
+  }
+  std::free(dropped);
+}
 
 namespace {
 

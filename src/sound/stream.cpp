@@ -22,6 +22,9 @@ namespace {
 constexpr size_t kRawBufferBytes = 352800;       // four seconds at 44.1 kHz, two channels
 constexpr size_t kDecodedBufferSamples = 352800;  // the same, decoded (705600 bytes)
 
+int16_t* decodedBuffer() { return reinterpret_cast<int16_t*>(stream.work.data()); }
+uint8_t* rawBuffer() { return stream.work.data() + kDecodedBufferSamples * 2; }
+
 // Reads `bytes` raw bytes at `pos`; whatever the file cannot give reads as silence (the
 // "no change" code), reported once per track.
 void readRaw(uint64_t pos, uint8_t* dst, size_t bytes) {
@@ -50,9 +53,9 @@ void fillFollowingLoop(int16_t* dst, size_t rawBytes) {
   while (done < rawBytes) {
     if (stream.filePos >= stream.endPos) jumpBack();
     const size_t chunk = size_t(std::min<uint64_t>(rawBytes - done, stream.endPos - stream.filePos));
-    readRaw(stream.filePos, stream.raw.data(), chunk);
+    readRaw(stream.filePos, rawBuffer(), chunk);
     const bool silent = stream.wrapped && stream.musicOnce;
-    wadyDecode(stream.decoder, stream.raw.data(), dst + done, chunk / ch, silent);
+    wadyDecode(stream.decoder, rawBuffer(), dst + done, chunk / ch, silent);
     stream.filePos += chunk;
     done += chunk;
   }
@@ -78,8 +81,7 @@ void initMusicDevice() {
   resetStream();
   if (!kit::soundReady()) return;
   stream.deviceReady = 1;
-  stream.raw.assign(kRawBufferBytes, 0);
-  stream.decoded.assign(kDecodedBufferSamples, 0);
+  stream.work.assign(kDecodedBufferSamples * 2 + kRawBufferBytes, 0);
   stream.streamActive = 0;
 }
 
@@ -123,22 +125,22 @@ void startStream(const std::string& path, uint64_t offset, uint64_t entrySize) {
 
   const size_t bufferBytes = size_t(kStreamSegments) * stream.bytesPerSecond;
   const size_t frames = h.dataLength / uint32_t(h.channels);
-  std::fill(stream.decoded.begin(), stream.decoded.end(), int16_t(0));
+  std::fill_n(decodedBuffer(), kDecodedBufferSamples, int16_t(0));
   if (frames < size_t(kStreamSegments) * h.rate) {
     // A short track fits the buffer whole and plays once.
     stream.wholeSound = 1;
-    readRaw(stream.dataStart, stream.raw.data(), h.dataLength);
-    wadyDecode(stream.decoder, stream.raw.data(), stream.decoded.data(), frames);
+    readRaw(stream.dataStart, rawBuffer(), h.dataLength);
+    wadyDecode(stream.decoder, rawBuffer(), decodedBuffer(), frames);
     stream.filePos = stream.dataStart + h.dataLength;
   } else {
     stream.wholeSound = 0;
     stream.filePos = stream.dataStart;
-    fillFollowingLoop(stream.decoded.data(), bufferBytes / 2);
+    fillFollowingLoop(decodedBuffer(), bufferBytes / 2);
   }
   releaseVoice();
   stream.voice = kit::createStreamVoice(int(h.rate), h.channels, bufferBytes);
   if (stream.voice >= 0) {
-    kit::writeStreamVoice(stream.voice, 0, stream.decoded.data(), bufferBytes);
+    kit::writeStreamVoice(stream.voice, 0, decodedBuffer(), bufferBytes);
     kit::setStreamPosition(stream.voice, 0);
     kit::playSound(stream.voice, stream.wholeSound == 0, false);
     stream.writeSegment = 0;
@@ -197,7 +199,7 @@ void serviceStream() {
   const size_t bps = stream.bytesPerSecond;
   const int playing = int(kit::streamPlayCursor(stream.voice) / bps) % kStreamSegments;
   while (playing != stream.writeSegment) {
-    int16_t* dst = stream.decoded.data();
+    int16_t* dst = decodedBuffer();
     fillFollowingLoop(dst, bps / 2);
     kit::writeStreamVoice(stream.voice, size_t(stream.writeSegment) * bps, dst, bps);
     stream.writeSegment = (stream.writeSegment + 1) % kStreamSegments;

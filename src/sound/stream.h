@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/kit.h"
 #include "sound/wady.h"
 
 namespace velt::sound {
@@ -35,8 +36,9 @@ struct MusicStream {
   int fadeLevel = 0;            // 0..1000
   int fadeSpeed = 0;
   int musicOnce = 0;            // the music-plays-once variable, as of the last service
-  std::vector<uint8_t> raw;       // four seconds of raw data at 44.1 kHz stereo
-  std::vector<int16_t> decoded;   // four seconds decoded
+  // Four seconds decoded (44.1 kHz stereo), then four seconds of raw data: one block of a
+  // megabyte, which goes into large pages and costs a few page faults instead of hundreds.
+  std::vector<uint8_t, kit::PixelAllocator<uint8_t>> work;
   int reportedCut = 0;          // a cut-short read was reported for this track
 };
 extern MusicStream stream;

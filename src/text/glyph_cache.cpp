@@ -295,10 +295,9 @@ bool prepareFontCache(const std::string& dir) {
   fontCache.cellHeight = fontCache.fontSize + 22;
   core::process.glyphCellWidth = fontCache.cellWidth;
   core::process.glyphCellHeight = fontCache.cellHeight;
-  const int points = fontCache.fontSize * 96 / kit::screenPixelsPerInch();
+  // The message face is opened only to build the cache: a valid glyph file needs no font.
   kit::closeFont(fontCache.messageFont);
-  fontCache.messageFont =
-      kit::openFont(fontCache.face, kit::fontPixelSize(points, kit::screenPixelsPerInch()), fontCache.bold != 0);
+  fontCache.messageFont = -1;
   bool rebuilt = false;
   if (!readFontsetFile(dir + "/" + kFontsetName).empty()) {
     buildFontCache();
@@ -328,12 +327,20 @@ int glyphImage(int code) {
 void prepareHiragana(int mode) {
   (void)mode;
   // Our drawables are the pixel images themselves, so every mode comes to the same: the
-  // 83 pictures re-made from the cache.
+  // 83 pictures are dropped and each is made again from the cache when first drawn.
   for (int i = 0; i < kHiraganaCount; ++i) {
     kit::deleteSurface(fontCache.hiraganaImage[i]);
-    fontCache.hiraganaImage[i] = glyphImage(kHiraganaFirst + i);
-    fontCache.hiraganaDrawable[i] = fontCache.hiraganaImage[i];
+    fontCache.hiraganaImage[i] = fontCache.hiraganaDrawable[i] = -1;
   }
+}
+
+int hiraganaPicture(int index) {
+  if (index < 0 || index >= kHiraganaCount) return -1;
+  if (fontCache.hiraganaImage[index] < 0) {
+    fontCache.hiraganaImage[index] = glyphImage(kHiraganaFirst + index);
+    fontCache.hiraganaDrawable[index] = fontCache.hiraganaImage[index];
+  }
+  return fontCache.hiraganaDrawable[index];
 }
 
 void releaseFontCache() {

@@ -478,7 +478,7 @@ void drawMessageText(int ox, int oy, int alpha) {
     }
     const int style = e.style != 0 ? e.style : S(23);
     if (style > 6 || g == 255) continue;
-    const int pic = e.hiragana != 0 ? fontCache.hiraganaDrawable[e.hiragana - 1] : e.drawable;
+    const int pic = e.hiragana != 0 ? hiraganaPicture(e.hiragana - 1) : e.drawable;
     if (pic < 0) continue;
     kit::setBright(static_cast<int>((e.colour >> 16) & 0xFF), static_cast<int>((e.colour >> 8) & 0xFF),
                    static_cast<int>(e.colour & 0xFF));

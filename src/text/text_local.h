@@ -120,6 +120,8 @@ bool writeFontsetFile(const std::string& path);
 void renderGlyph(int code, int size);  // 0: into the cache slot; else the sized buffer
 const uint8_t* glyphPlanes(int code);   // grey plane then alpha plane, or nullptr
 void prepareHiragana(int mode);
+// The shared picture of hiragana `index` (0..82), made when first asked for; -1 without a glyph.
+int hiraganaPicture(int index);
 void releaseFontCache();
 void setCanvasFace(const std::string& face, int bold);
 
