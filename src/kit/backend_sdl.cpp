@@ -29,6 +29,24 @@
 namespace velt::kit {
 namespace {
 
+// The OpenGL driver's name when the renderer just made is an OpenGL one (its context is
+// current then), else empty.
+std::string glRendererName() {
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  SDL_GLContext context = SDL_GL_GetCurrentContext();
+  if (!context) return "";
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool isSoftwareGl(const std::string& glRenderer) {
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+    if (glRenderer.find(soft) != std::string::npos) return true;
+  return false;
+}
+
 constexpr int kStrip = 24;         // menu strip height in window pixels
 constexpr int kItemPad = 12;
 constexpr uint32_t kStripBg = 0xFFE8E8E8u, kStripFg = 0xFF000000u, kStripGrey = 0xFF9A9A9Au,
@@ -201,10 +219,23 @@ class SdlBackend : public Backend {
     }
     setIcon();
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+      // An OpenGL driver that renders on the processor (Mesa's llvmpipe, in virtual machines
+      // and remote sessions) spends far more on each frame than SDL's own software renderer,
+      // which copies the picture and hands it to the display: take that one instead.
+      const std::string gl = glRendererName();
+      if (isSoftwareGl(gl)) {
+        SDL_DestroyRenderer(renderer_);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        logLine(kLogInfo, "display: OpenGL renders on the processor (" + gl + "): SDL's software renderer draws instead");
+      }
+    }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return -1;
     SDL_RendererInfo info;
     vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    softwareRenderer_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, gameW_, gameH_);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     // The input method only while a text field is open: in play its keys are the game's.
@@ -298,11 +329,20 @@ class SdlBackend : public Backend {
     int strip = stripShown() ? stripHeight() : 0;
     const std::string stripKey = strip ? stripState(ww) : "";
     // The back buffer's version says when it was not written since; else compare.
-    const bool same = !stale_ && ww == lastW_ && wh == lastH_ && stripKey == lastStrip_ &&
-                      shown_.size() == bb->pixels.size() &&
-                      (bb->version == shownVersion_ ||
-                       std::memcmp(shown_.data(), bb->pixels.data(), shown_.size() * 4) == 0);
+    const bool layoutSame = !stale_ && ww == lastW_ && wh == lastH_ && stripKey == lastStrip_ &&
+                            shown_.size() == bb->pixels.size();
+    const bool unwritten = bb->version == shownVersion_;
     shownVersion_ = bb->version;
+    PartPresent part = kPartNotTaken;
+    if (layoutSame && !unwritten) part = presentChangedPart(*bb);
+    if (part == kPartPresented) {
+      waitOutFrame();
+      lastPresent_ = SDL_GetTicks64();
+      nextFrame();
+      return;
+    }
+    const bool same = layoutSame && (part == kPartIdentical || unwritten ||
+                                     std::memcmp(shown_.data(), bb->pixels.data(), shown_.size() * 4) == 0);
     if (same) {
       // Nothing changed on screen: no upload, no present; wait out the period, waking early
       // for input.
@@ -325,14 +365,54 @@ class SdlBackend : public Backend {
     SDL_RenderCopy(renderer_, texture_, nullptr, &game_);
     if (strip && stripTex_) SDL_RenderCopy(renderer_, stripTex_, nullptr, &stripRect_);
     SDL_RenderPresent(renderer_);
-    if (!vsync_) {
-      // No vertical sync offered: wait out the rest of the 1/60 s period ourselves.
-      uint64_t next = lastPresent_ + 16;
-      uint64_t now = SDL_GetTicks64();
-      if (now < next) SDL_Delay(static_cast<Uint32>(next - now));
-    }
+    waitOutFrame();
     lastPresent_ = SDL_GetTicks64();
     nextFrame();
+  }
+
+  void waitOutFrame() {
+    if (vsync_) return;
+    // No vertical sync offered: wait out the rest of the 1/60 s period ourselves.
+    uint64_t next = lastPresent_ + 16;
+    uint64_t now = SDL_GetTicks64();
+    if (now < next) SDL_Delay(static_cast<Uint32>(next - now));
+  }
+
+  // With SDL's software renderer at one window pixel per game pixel, a frame that differs
+  // from the one on screen in a small part (the click-wait mark, a button under the
+  // pointer) is copied into the window's own pixels and only that rectangle is sent to the
+  // display, instead of copying, blitting and sending the whole window. False when this
+  // frame must take the renderer's way.
+  enum PartPresent { kPartNotTaken, kPartPresented, kPartIdentical };
+  PartPresent presentChangedPart(const Surface& bb) {
+    if (!softwareRenderer_ || game_.w != bb.width || game_.h != bb.height) return kPartNotTaken;
+    SDL_Surface* ws = SDL_GetWindowSurface(window_);
+    if (!ws || !ws->pixels || ws->format->BytesPerPixel != 4 || ws->format->Rmask != 0x00FF0000u ||
+        ws->format->Gmask != 0x0000FF00u || ws->format->Bmask != 0x000000FFu || game_.x < 0 || game_.y < 0 ||
+        game_.x + game_.w > ws->w || game_.y + game_.h > ws->h)
+      return kPartNotTaken;
+    const int w = bb.width, h = bb.height;
+    ChangedRect c;
+    if (!changedRect(shown_.data(), bb.pixels.data(), w, h, c)) return kPartIdentical;
+    const int left = c.x, top = c.y, right = c.x + c.w - 1, bottom = c.y + c.h - 1;
+    // A change over most of the screen goes the ordinary way (one blit is as cheap).
+    if (static_cast<int64_t>(right - left + 1) * (bottom - top + 1) * 4 > static_cast<int64_t>(w) * h)
+      return kPartNotTaken;
+    if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return kPartNotTaken;
+    const size_t spanBytes = static_cast<size_t>(right - left + 1) * 4;
+    for (int y = top; y <= bottom; ++y) {
+      const uint32_t* src = bb.row(y) + left;
+      std::memcpy(shown_.data() + static_cast<size_t>(y) * w + left, src, spanBytes);
+      auto* dst = static_cast<uint8_t*>(ws->pixels) + static_cast<size_t>(game_.y + y) * ws->pitch +
+                  static_cast<size_t>(game_.x + left) * 4;
+      std::memcpy(dst, src, spanBytes);
+    }
+    if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+    // The renderer's texture follows, for the next frame the renderer draws whole.
+    const SDL_Rect part{left, top, right - left + 1, bottom - top + 1};
+    SDL_UpdateTexture(texture_, &part, bb.row(top) + left, w * 4);
+    const SDL_Rect onScreen{game_.x + left, game_.y + top, part.w, part.h};
+    return SDL_UpdateWindowSurfaceRects(window_, &onScreen, 1) == 0 ? kPartPresented : kPartNotTaken;
   }
 
   int64_t clockMs() override { return static_cast<int64_t>(SDL_GetTicks64()); }
@@ -837,6 +917,7 @@ class SdlBackend : public Backend {
   bool windowed_ = true;
   bool maximised_ = false;
   bool vsync_ = false;
+  bool softwareRenderer_ = false;  // SDL's software renderer: the window's pixels are ours to write
   bool quit_ = false;
   bool applying_ = false;
   int savedX_ = 0, savedY_ = 0, savedW_ = 640, savedH_ = 480;

@@ -951,4 +951,28 @@ int copySurface(int dest, int src) {
   return 0;
 }
 
+bool changedRect(const uint32_t* before, const uint32_t* after, int w, int h, ChangedRect& out) {
+  if (w <= 0 || h <= 0) return false;
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  auto rowOf = [w](const uint32_t* p, int y) { return p + static_cast<size_t>(y) * w; };
+  auto rowSame = [&](int y) { return std::memcmp(rowOf(before, y), rowOf(after, y), rowBytes) == 0; };
+  int top = 0, bottom = h - 1;
+  while (top < h && rowSame(top)) ++top;
+  if (top == h) return false;
+  while (bottom > top && rowSame(bottom)) --bottom;
+  int left = w, right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const uint32_t* a = rowOf(before, y);
+    const uint32_t* b = rowOf(after, y);
+    int x0 = 0;
+    while (x0 < left && a[x0] == b[x0]) ++x0;  // only a column left of those found matters
+    left = std::min(left, x0);
+    int x1 = w - 1;
+    while (x1 > right && a[x1] == b[x1]) --x1;
+    right = std::max(right, x1);
+  }
+  out = ChangedRect{left, top, right - left + 1, bottom - top + 1};
+  return true;
+}
+
 }  // namespace velt::kit

@@ -33,6 +33,13 @@ inline void touch(Surface* s) {
 void frameAccess(int handle);
 void frameFlushAll();
 
+// The smallest rectangle holding every pixel where two w x h pictures differ; false when
+// they are the same.
+struct ChangedRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+bool changedRect(const uint32_t* before, const uint32_t* after, int w, int h, ChangedRect& out);
+
 // The part of the platform that differs between a real window and a headless run.
 class Backend {
  public:

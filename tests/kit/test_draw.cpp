@@ -6,6 +6,7 @@
 #include <random>
 
 #include "kit/kit.h"
+#include "kit/kit_local.h"
 #include "support/test_support.h"
 
 namespace velt::kit::detail {
@@ -69,6 +70,36 @@ class Draw : public ::testing::Test {
 
 // The blend's division by 65025 is a multiply-free rewrite; it must be exact for every
 // numerator the blend can make (the largest is 255 * 65025 + 32512).
+// The rectangle a window sends to the display when a frame differs from the one shown.
+TEST(ChangedRect, BoundsEveryChangedPixel) {
+  constexpr int w = 7, h = 5;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> changed;  // (x, y)
+    ChangedRect want;
+  };
+  const Case cases[] = {
+      {"the first pixel", {{0, 0}}, {0, 0, 1, 1}},
+      {"the last pixel", {{6, 4}}, {6, 4, 1, 1}},
+      {"the left edge found on a later row", {{5, 1}, {1, 3}}, {1, 1, 5, 3}},
+      {"the right edge found on an earlier row", {{6, 1}, {2, 2}, {3, 3}}, {2, 1, 5, 3}},
+      {"a change inside the bounds of the others", {{1, 0}, {3, 2}, {5, 4}}, {1, 0, 5, 5}},
+      {"every corner", {{0, 0}, {6, 0}, {0, 4}, {6, 4}}, {0, 0, 7, 5}},
+  };
+  std::vector<uint32_t> before(w * h, A);
+  ChangedRect r;
+  EXPECT_FALSE(changedRect(before.data(), before.data(), w, h, r)) << "the same picture";
+  for (const Case& c : cases) {
+    std::vector<uint32_t> after = before;
+    for (auto [x, y] : c.changed) after[y * w + x] = B;
+    ASSERT_TRUE(changedRect(before.data(), after.data(), w, h, r)) << c.what;
+    EXPECT_EQ(r.x, c.want.x) << c.what;
+    EXPECT_EQ(r.y, c.want.y) << c.what;
+    EXPECT_EQ(r.w, c.want.w) << c.what;
+    EXPECT_EQ(r.h, c.want.h) << c.what;
+  }
+}
+
 TEST(BlendDivide, ExactForEveryNumerator) {
   for (uint32_t n = 0; n <= 255 * 65025 + 32512; ++n) {
     if (detail::blendDivide(n) != n / 65025) FAIL() << "n = " << n;
