@@ -33,8 +33,12 @@ struct SparePixels {
   };
   std::vector<Spare> kept;  // at most kKeptBuffers, newest last
 };
-// Never destroyed: pictures held by other static objects may be freed after it would be.
-SparePixels& spares = *new SparePixels;
+// Made on first use and never destroyed: pictures held by other static objects may be
+// made before it and freed after it would be.
+SparePixels& spares() {
+  static SparePixels* kept = new SparePixels;
+  return *kept;
+}
 
 size_t largeSize(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
 }  // namespace
@@ -46,11 +50,12 @@ void* allocatePixels(size_t bytes) {
   }
   const size_t rounded = largeSize(bytes);
   {
-    std::lock_guard<std::mutex> hold(spares.lock);
-    for (size_t i = spares.kept.size(); i-- > 0;) {
-      if (spares.kept[i].bytes == rounded) {
-        void* p = spares.kept[i].p;
-        spares.kept.erase(spares.kept.begin() + static_cast<std::ptrdiff_t>(i));
+    SparePixels& spare = spares();
+    std::lock_guard<std::mutex> hold(spare.lock);
+    for (size_t i = spare.kept.size(); i-- > 0;) {
+      if (spare.kept[i].bytes == rounded) {
+        void* p = spare.kept[i].p;
+        spare.kept.erase(spare.kept.begin() + static_cast<std::ptrdiff_t>(i));
         return p;
       }
     }
@@ -69,11 +74,12 @@ void freePixels(void* p, size_t bytes) {
   }
   void* dropped = p;
   {
-    std::lock_guard<std::mutex> hold(spares.lock);
-    spares.kept.push_back({p, largeSize(bytes)});
-    if (spares.kept.size() <= kKeptBuffers) return;
-    dropped = spares.kept.front().p;  // the oldest goes
-    spares.kept.erase(spares.kept.begin());
+    SparePixels& spare = spares();
+    std::lock_guard<std::mutex> hold(spare.lock);
+    spare.kept.push_back({p, largeSize(bytes)});
+    if (spare.kept.size() <= kKeptBuffers) return;
+    dropped = spare.kept.front().p;  // the oldest goes
+    spare.kept.erase(spare.kept.begin());
   }
   std::free(dropped);
 }
