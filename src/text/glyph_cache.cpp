@@ -330,24 +330,19 @@ void prepareHiragana(int mode) {
   // 83 pictures are dropped and each is made again from the cache when first drawn.
   for (int i = 0; i < kHiraganaCount; ++i) {
     kit::deleteSurface(fontCache.hiraganaImage[i]);
-    fontCache.hiraganaImage[i] = fontCache.hiraganaDrawable[i] = -1;
+    fontCache.hiraganaImage[i] = -1;
   }
 }
 
 int hiraganaPicture(int index) {
   if (index < 0 || index >= kHiraganaCount) return -1;
-  if (fontCache.hiraganaImage[index] < 0) {
-    fontCache.hiraganaImage[index] = glyphImage(kHiraganaFirst + index);
-    fontCache.hiraganaDrawable[index] = fontCache.hiraganaImage[index];
-  }
-  return fontCache.hiraganaDrawable[index];
+  int& picture = fontCache.hiraganaImage[index];
+  if (picture < 0) picture = glyphImage(kHiraganaFirst + index);
+  return picture;
 }
 
 void releaseFontCache() {
-  for (int i = 0; i < kHiraganaCount; ++i) {
-    kit::deleteSurface(fontCache.hiraganaImage[i]);
-    fontCache.hiraganaImage[i] = fontCache.hiraganaDrawable[i] = -1;
-  }
+  prepareHiragana(0);  // drops the hiragana pictures
   closeFonts();
   fontCache.glyphs = GlyphStore{};
   fontCache.canvasFace.clear();

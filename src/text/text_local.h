@@ -90,8 +90,8 @@ struct FontCache {
   int cellWidth = 0, cellHeight = 0;
   GlyphStore glyphs;            // kGlyphCount x 2 planes of cellWidth x cellHeight
   std::string cacheDir;         // where "_FONTSET.VLT" lives
+  // The hiragana pictures (our drawables are the pixel images themselves), made when first drawn.
   std::array<int, kHiraganaCount> hiraganaImage = noHandles<kHiraganaCount>();
-  std::array<int, kHiraganaCount> hiraganaDrawable = noHandles<kHiraganaCount>();
   // The work canvas: its face as last set (the font-cache build and the system font set it),
   // and the kit font of its current size.
   std::string canvasFace;
