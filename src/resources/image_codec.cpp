@@ -5,6 +5,7 @@
 #include "kit/kit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace velt::resources {
@@ -123,45 +124,143 @@ inline void copyMatchFast(uint8_t* dst, size_t dist, size_t len) {
 
 }  // namespace
 
-bool unpackDictionary(const uint8_t* in, size_t inSize, uint8_t* out, size_t target, std::string& why) {
+namespace {
+
+// The flag byte of the next eight items sits in the top bits of a word with a marker bit
+// below it; each item shifts it left once, and when only the marker is left the byte is used up.
+constexpr uint32_t kFlagsUsedUp = 0x80000000u;
+inline uint32_t loadFlags(uint8_t byte) { return uint32_t(byte) << 24 | 0x00800000u; }
+
+// Lengths of the three-byte token by its last byte: three more than the byte, except the
+// three top values, which stand for 256, 1024 and 4096.
+constexpr auto kLongLengths = [] {
+  std::array<uint16_t, 256> t{};
+  for (unsigned l = 0; l < 256; ++l) t[l] = uint16_t(l + 3);
+  t[0xFD] = 256;
+  t[0xFE] = 1024;
+  t[0xFF] = 4096;
+  return t;
+}();
+
+// How each item reads, by its first byte, from the item's first four bytes taken big-endian
+// (first byte on top): the distance is (bits >> distShift & distMask) + distBase, the length
+// (bits >> lenShift & lenMask) + lenBase, and the item is `size` bytes long. Index 256 stands
+// for a literal: one byte long, one byte out (its distance only keeps it off the near path).
+// A three-byte token's length comes out as its last byte plus three; the three top values
+// (256-258) are then turned into 256, 1024 and 4096.
+struct ItemForms {
+  uint8_t distShift[257], lenShift[257], lenMask[257], lenBase[257], distBase[257], size[257];
+  uint16_t distMask[257];
+};
+constexpr ItemForms kItemForms = [] {
+  ItemForms f{};
+  auto set = [&f](unsigned i, int ds, int dm, int db, int ls, int lm, int lb, int size) {
+    f.distShift[i] = uint8_t(ds);
+    f.distMask[i] = uint16_t(dm);
+    f.distBase[i] = uint8_t(db);
+    f.lenShift[i] = uint8_t(ls);
+    f.lenMask[i] = uint8_t(lm);
+    f.lenBase[i] = uint8_t(lb);
+    f.size[i] = uint8_t(size);
+  };
+  for (unsigned t = 0; t < 256; ++t) {
+    if (t < 0x80) set(t, 26, 0x1F, 1, 24, 0x03, 2, 1);        // 0ddddd ll
+    else if (t < 0xC0) set(t, 20, 0x3FF, 1, 16, 0x0F, 3, 2);  // 10dddddd dddd llll
+    else set(t, 16, 0x3FFF, 1, 8, 0xFF, 3, 3);                // 11dddddd dddddddd llllllll
+  }
+  set(256, 0, 0, 16, 0, 0, 1, 1);
+  return f;
+}();
+
+[[gnu::noinline, gnu::cold]] bool matchBeforeStart(size_t op, size_t dist, std::string& why) {
+  why = "match at output byte " + std::to_string(op) + " reaches " + std::to_string(dist) +
+        " bytes back, before the start of the output";
+  return false;
+}
+
+struct DictionaryCursor {
   size_t ip = 0, op = 0;
-  unsigned flags = 0;
-  int bitsLeft = 0;
-  while (op < target) {
-    if (bitsLeft == 0) {
-      if (ip >= inSize) goto ended;
-      flags = in[ip++];
-      bitsLeft = 8;
-      // Eight literals: one word.
-      if (flags == 0 && inSize - ip >= 8 && target - op >= 8) {
-        copy8(out + op, in + ip);
-        ip += 8;
-        op += 8;
-        bitsLeft = 0;
-        continue;
-      }
-    }
-    const bool token = flags & 0x80;
+  uint32_t flags = kFlagsUsedUp;
+};
+
+// The dictionary stage far from both ends, where every item's reads and writes fit without
+// further checks. Every form is read through the same table steps, and literals and matches
+// share one copy (two 16-byte words; more only for matches longer than 32 bytes), so the
+// processor seldom guesses a branch wrong. Returns the distance of a match that reaches
+// before the start of the output, or 0 once the cursor is near either end.
+size_t unpackDictionaryRoomy(const uint8_t* in, size_t inSize, uint8_t* out, size_t target,
+                             DictionaryCursor& c) {
+  if (inSize <= kSlack || target <= 4096 + kSlack) return 0;
+  const size_t ipEnd = inSize - kSlack, opEnd = target - 4096 - kSlack;
+  size_t ip = c.ip, op = c.op;
+  uint32_t flags = c.flags;
+  size_t bad = 0;
+  while (ip < ipEnd && op < opEnd) {
+    if (flags == kFlagsUsedUp) flags = loadFlags(in[ip++]);
+    const uint32_t token = flags >> 31;
     flags <<= 1;
-    --bitsLeft;
+    uint8_t* dst = out + op;
+    const uint32_t bits = __builtin_bswap32(get32(in + ip));
+    const uint32_t form = token ? bits >> 24 : 256u;
+    if ((form & 0x83) == 3) [[unlikely]] {  // a literal run: 9 to 40 bytes
+      std::memcpy(dst, in + ip + 1, 40);
+      const size_t run = (form >> 2) + 9;
+      ip += run + 1;
+      op += run;
+      continue;
+    }
+    const size_t dist = ((bits >> kItemForms.distShift[form]) & kItemForms.distMask[form]) +
+                        kItemForms.distBase[form];
+    size_t len = ((bits >> kItemForms.lenShift[form]) & kItemForms.lenMask[form]) +
+                 kItemForms.lenBase[form];
+    if (len >= 256) [[unlikely]] len = size_t(256) << (2 * (len - 256));
+    if ((dist > op) & (token != 0)) [[unlikely]] {
+      bad = dist;
+      break;
+    }
+    const uint8_t* src = token ? dst - dist : in + ip;
+    ip += kItemForms.size[form];
+    op += len;
+    if (dist < 16) [[unlikely]] {
+      copyMatchFast(dst, dist, len);
+      continue;
+    }
+    copy16(dst, src);
+    copy16(dst + 16, src + 16);
+    for (size_t i = 32; i < len; i += 16) copy16(dst + i, src + i);
+  }
+  c.ip = ip;
+  c.op = op;
+  c.flags = flags;
+  return bad;
+}
+
+}  // namespace
+
+bool unpackDictionary(const uint8_t* in, size_t inSize, uint8_t* out, size_t target, std::string& why) {
+  DictionaryCursor c;
+  if (const size_t bad = unpackDictionaryRoomy(in, inSize, out, target, c))
+    return matchBeforeStart(c.op, bad, why);
+  size_t ip = c.ip, op = c.op;
+  uint32_t flags = c.flags;
+  // The rest, one item at a time with every read and write checked.
+  while (op < target) {
+    if (flags == kFlagsUsedUp) {
+      if (ip >= inSize) goto ended;
+      flags = loadFlags(in[ip++]);
+    }
+    const bool token = int32_t(flags) < 0;
+    flags <<= 1;
     if (ip >= inSize) goto ended;
     if (!token) {
       out[op++] = in[ip++];
       continue;
     }
-    // Far from both ends every token's reads and writes fit without further checks.
-    const bool roomy = inSize - ip >= kSlack && target - op >= 4096 + kSlack;
     const unsigned t = in[ip++];
     size_t len, dist;
     if (t < 0x80) {
       if ((t & 3) == 3) {
-        const size_t run = (t >> 2) + 9;  // at most 40
-        if (roomy) {
-          std::memcpy(out + op, in + ip, 40);
-          ip += run;
-          op += run;
-          continue;
-        }
+        const size_t run = (t >> 2) + 9;
         const size_t n = std::min<size_t>(run, target - op);
         if (inSize - ip < n) goto ended;
         std::memcpy(out + op, in + ip, n);
@@ -181,18 +280,9 @@ bool unpackDictionary(const uint8_t* in, size_t inSize, uint8_t* out, size_t tar
       const unsigned u = in[ip++];
       const unsigned l = in[ip++];
       dist = ((t & 0x3F) << 8) + u + 1;
-      len = l == 0xFF ? 4096 : l == 0xFE ? 1024 : l == 0xFD ? 256 : l + 3;
+      len = kLongLengths[l];
     }
-    if (dist > op) {
-      why = "match at output byte " + std::to_string(op) + " reaches " + std::to_string(dist) +
-            " bytes back, before the start of the output";
-      return false;
-    }
-    if (roomy) {
-      copyMatchFast(out + op, dist, len);
-      op += len;
-      continue;
-    }
+    if (dist > op) return matchBeforeStart(op, dist, why);
     const size_t n = std::min(len, target - op);
     copyMatch(out, op, dist, n);
     op += n;

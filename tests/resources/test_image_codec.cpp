@@ -233,6 +233,10 @@ TEST(ImageCodec, BadStreamsGiveReasons) {
     std::vector<uint8_t> data;
     const char* reason;
   };
+  // A literal, then a match six bytes back, with enough data after it that the decoder takes
+  // its unchecked path.
+  std::vector<uint8_t> farMatch = {0x40, 0x11, 0xC0, 0x05, 0x00};
+  farMatch.resize(80, 0);
   const std::vector<Case> cases = {
       {"short header", {0, 0, 0, 4, 0}, "too short"},
       {"three bytes per pixel", header(0, 0, 0, 1, 1, 3), "bytes per pixel"},
@@ -241,6 +245,8 @@ TEST(ImageCodec, BadStreamsGiveReasons) {
       {"huge picture from few bytes", image(0, {0, 1, 2, 3}, 0, 4000, 4000), "disagree"},
       {"picture past the pixel budget", image(0, {0, 1, 2, 3}, 0, 16000, 16000), "larger than"},
       {"match before the start", image(0, {0x80, 0x04}, 0, 2, 1), "before the start"},
+      {"far match before the start in a large picture", image(0, farMatch, 0, 64, 64),
+       "output byte 1 reaches 6 bytes back"},
       {"data ends early", image(0, {0x00, 1, 2}, 0, 1, 1), "ends"},
       {"medium token cut off", image(0, {0x80, 0x80}, 0, 1, 1), "ends"},
       {"run-length stage ends early", image(0x40, {0x00, 0x01, 7}, 1, 1, 1), "run-length"},
