@@ -319,10 +319,12 @@ bool unpackRunLength(const uint8_t* in, size_t inSize, uint8_t* out, size_t targ
     if (count * w > target - op) count = (target - op) / w;
     if (w == 1) {
       std::memset(out + op, elem[0], count);
-      op += count;
-    } else {
-      for (size_t i = 0; i < count; ++i, op += w) std::memcpy(out + op, elem, w);
+    } else if (count > 0) {
+      // One element, then the run repeats it in copies that double in length.
+      std::memcpy(out + op, elem, w);
+      copyMatch(out, op + w, w, (count - 1) * w);
     }
+    op += count * w;
   }
   if (op < target) {
     why = "run-length data ends after " + std::to_string(op) + " of " + std::to_string(target) +

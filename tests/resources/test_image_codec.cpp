@@ -194,6 +194,11 @@ TEST(ImageCodec, TokenForms) {
 }
 
 TEST(ImageCodec, RunLengthElements) {
+  auto repeat = [](std::vector<uint8_t> elem, size_t count) {
+    std::vector<uint8_t> v;
+    for (size_t i = 0; i < count; ++i) v.insert(v.end(), elem.begin(), elem.end());
+    return v;
+  };
   struct Case {
     const char* what;
     std::vector<uint8_t> in;
@@ -204,6 +209,8 @@ TEST(ImageCodec, RunLengthElements) {
       {"literal then width 1", {0x01, 7, 8, 0x80, 0x01, 5}, {7, 8, 5, 5}},
       // Width 4, count 2 would pass the end (6 bytes): cut to one element; a literal ends it.
       {"run cut to whole elements", {0xE0, 0x01, 1, 2, 3, 4, 0x01, 9, 9}, {1, 2, 3, 4, 9, 9}},
+      {"width 3, count 40", {0xC0, 39, 1, 2, 3}, repeat({1, 2, 3}, 40)},
+      {"width 4, count 1000", {0xE3, 0xE7, 1, 2, 3, 4}, repeat({1, 2, 3, 4}, 1000)},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> out(c.expect.size());
