@@ -1,5 +1,6 @@
-// Decoding a full-screen picture from the engine's format, against one copy of the decoded
-// pixels and against libpng and libspng decoding the same picture as PNG.
+// Decoding full-screen pictures from the engine's format, against one copy of the decoded
+// pixels and against libpng and libspng decoding the same pictures as PNG: a scene, and a
+// sprite on a transparent field that takes the run-length stage.
 #include <benchmark/benchmark.h>
 #include <spng.h>
 
@@ -41,13 +42,32 @@ std::vector<uint32_t> scene() {
   return px;
 }
 
+// An 800x600 character sprite: a shaded figure on a transparent field, which the encoder
+// stores through the run-length stage.
+std::vector<uint32_t> sprite() {
+  std::vector<uint32_t> px(size_t(kW) * kH, 0);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const int dx = x - 400, dy = y - 320;
+      if (dx * dx * 4 + dy * dy > 260 * 260) continue;
+      const int r = 200 + y / 12, g = 150 + x / 20, b = 140 + ((x / 8 + y / 8) & 1) * 10;
+      px[size_t(y) * kW + x] = 0xFF000000u | uint32_t(r & 255) << 16 | uint32_t(g & 255) << 8 | uint32_t(b & 255);
+    }
+  return px;
+}
+
 struct Data {
   std::vector<uint32_t> pixels = scene();
   std::vector<uint8_t> engine;
   std::vector<uint8_t> png;
+  std::vector<uint32_t> spritePixels = sprite();
+  std::vector<uint8_t> spriteEngine;
+  std::vector<uint8_t> spritePng;
   Data() {
     engine = resources::encodeImage(reinterpret_cast<const uint8_t*>(pixels.data()), kW, kH);
     kit::encodePngPixels(pixels.data(), kW, kH, png);
+    spriteEngine = resources::encodeImage(reinterpret_cast<const uint8_t*>(spritePixels.data()), kW, kH);
+    kit::encodePngPixels(spritePixels.data(), kW, kH, spritePng);
   }
 };
 
@@ -119,9 +139,16 @@ int main(int argc, char** argv) {
   const Data& d = data();
   std::vector<uint8_t> check(size_t(kW) * kH * 4);
   std::string why;
-  if (!resources::decodeImage(d.engine.data(), d.engine.size(), check.data(), check.size(), why) ||
-      std::memcmp(check.data(), d.pixels.data(), check.size()) != 0) {
-    std::fprintf(stderr, "engine format round trip failed: %s\n", why.c_str());
+  for (const auto* p : {&d.engine, &d.spriteEngine}) {
+    const auto& pixels = p == &d.engine ? d.pixels : d.spritePixels;
+    if (!resources::decodeImage(p->data(), p->size(), check.data(), check.size(), why) ||
+        std::memcmp(check.data(), pixels.data(), check.size()) != 0) {
+      std::fprintf(stderr, "engine format round trip failed: %s\n", why.c_str());
+      return 1;
+    }
+  }
+  if (!(d.spriteEngine[2] & resources::kImageFlagRunLength)) {
+    std::fprintf(stderr, "the sprite was not stored through the run-length stage\n");
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
@@ -160,6 +187,28 @@ int main(int argc, char** argv) {
   std::printf("\n800x600 picture: engine format %zu bytes, PNG (default compression) %zu bytes, ratio %.2f\n",
               d.engine.size(), d.png.size(), double(d.engine.size()) / double(d.png.size()));
   bench::pairedTable("decoding an 800x600 picture", cs);
+  std::vector<bench::Contender> sprites = {
+      {"copy of the decoded pixels",
+       [&d] {
+         std::memcpy(copyOut.data(), d.spritePixels.data(), copyOut.size());
+         benchmark::DoNotOptimize(copyOut.data());
+         benchmark::ClobberMemory();
+       }, ""},
+      {"engine format",
+       [&d] {
+         resources::decodeImage(d.spriteEngine.data(), d.spriteEngine.size(), out.data(), out.size(), err);
+         benchmark::DoNotOptimize(out.data());
+       }, "libpng"},
+      {"libpng",
+       [&d] {
+         int w, h;
+         kit::decodePngPixels(d.spritePng.data(), d.spritePng.size(), pngOut, w, h, err);
+         benchmark::DoNotOptimize(pngOut.data());
+       }, ""},
+  };
+  std::printf("\n800x600 sprite on a transparent field (run-length stage): engine format %zu bytes, PNG %zu bytes\n",
+              d.spriteEngine.size(), d.spritePng.size());
+  bench::pairedTable("decoding an 800x600 sprite", sprites);
   benchmark::Shutdown();
   return 0;
 }
