@@ -796,12 +796,100 @@ void beginFrame() {
   rec.reads.assign(rec.reads.size(), 0);
 }
 
+namespace {
+
+ChangedRect lastRedrawn;
+
+// The part of the back buffer (w x h) a collected draw can write, as x1, y1, x2, y2; false for
+// draws whose pixels might depend on where their drawing area starts, which are never redrawn
+// in part.
+bool reach(const Recorded& r, int w, int h, int64_t out[4]) {
+  const auto* v = r.v;
+  int64_t x1 = 0, y1 = 0, x2 = w, y2 = h;
+  switch (r.op) {
+    case Recorded::kClearOp: break;
+    case Recorded::kPart: x1 = v[0], y1 = v[1], x2 = v[0] + v[4], y2 = v[1] + v[5]; break;
+    case Recorded::kBox: x1 = v[0], y1 = v[1], x2 = v[2], y2 = v[3]; break;
+    case Recorded::kCopy: x2 = std::min<int64_t>(w, v[0]), y2 = std::min<int64_t>(h, v[1]); break;
+    default: return false;
+  }
+  if (r.op != Recorded::kCopy) {  // a copy ignores the drawing area
+    x1 = std::max<int64_t>(x1, r.state.area[0]), y1 = std::max<int64_t>(y1, r.state.area[1]);
+    x2 = std::min<int64_t>(x2, r.state.area[2]), y2 = std::min<int64_t>(y2, r.state.area[3]);
+  }
+  out[0] = std::max<int64_t>(x1, 0), out[1] = std::max<int64_t>(y1, 0);
+  out[2] = std::min<int64_t>(x2, w), out[3] = std::min<int64_t>(y2, h);
+  return true;
+}
+
+// When this frame's draws differ from the last frame's only in a few places, the rectangle
+// those draws (old and new) can reach; the rest of the back buffer, still holding the last
+// frame, would come out the same. False when the frame has to be drawn in full.
+bool damageOnly(const Surface& back, int64_t damage[4]) {
+  if (rec.pending.size() != rec.last.size() || rec.pending.empty() || !rec.pending.front().covers)
+    return false;
+  damage[0] = back.width, damage[1] = back.height, damage[2] = 0, damage[3] = 0;
+  for (size_t i = 0; i < rec.pending.size(); ++i) {
+    int64_t now[4], before[4];
+    if (!reach(rec.pending[i], back.width, back.height, now)) return false;
+    if (rec.pending[i] == rec.last[i]) continue;
+    if (!reach(rec.last[i], back.width, back.height, before)) return false;
+    for (const int64_t* b : {now, before}) {
+      if (b[0] >= b[2] || b[1] >= b[3]) continue;
+      damage[0] = std::min(damage[0], b[0]), damage[1] = std::min(damage[1], b[1]);
+      damage[2] = std::max(damage[2], b[2]), damage[3] = std::max(damage[3], b[3]);
+    }
+  }
+  // Worth it only while the rectangle is a small part of the screen.
+  const int64_t area = std::max<int64_t>(0, damage[2] - damage[0]) * std::max<int64_t>(0, damage[3] - damage[1]);
+  return area * 4 <= int64_t{back.width} * back.height;
+}
+
+// Makes the collected draws inside `damage` only, the draw state kept as the caller left it.
+void makePendingWithin(const int64_t damage[4]) {
+  const int target = surfaces.drawTarget;
+  const DrawState state = DrawState::current();
+  for (Recorded r : rec.pending) {
+    if (r.op == Recorded::kCopy) {
+      Surface* d = rawSurface(kBackBuffer);
+      const Surface* s = rawSurface(r.handle);
+      if (!d || !s) continue;
+      touch(d);
+      const int64_t x2 = std::min<int64_t>({damage[2], d->width, s->width});
+      const int64_t y2 = std::min<int64_t>({damage[3], d->height, s->height});
+      for (int64_t y = damage[1]; y < y2 && damage[0] < x2; ++y)
+        std::memcpy(d->row(int(y)) + damage[0], s->row(int(y)) + damage[0], size_t(x2 - damage[0]) * 4);
+      continue;
+    }
+    int* a = r.state.area;
+    a[0] = int(std::max<int64_t>(a[0], damage[0])), a[1] = int(std::max<int64_t>(a[1], damage[1]));
+    a[2] = int(std::min<int64_t>(a[2], damage[2])), a[3] = int(std::min<int64_t>(a[3], damage[3]));
+    if (a[0] < a[2] && a[1] < a[3]) make(r);
+  }
+  surfaces.drawTarget = target;
+  state.apply();
+}
+
+}  // namespace
+
+ChangedRect lastFrameRedrawn() { return lastRedrawn; }
+
 bool endFrame() {
   if (!rec.on) return true;
   const Surface* back = rawSurface(kBackBuffer);
-  const bool same = !rec.broken && rec.lastValid && back && back->version == rec.backVersion &&
-                    rec.pending == rec.last;
-  if (!same) makePending();
+  const bool kept = !rec.broken && rec.lastValid && back && back->version == rec.backVersion;
+  const bool same = kept && rec.pending == rec.last;
+  int64_t damage[4];
+  lastRedrawn = {};
+  if (same) {
+  } else if (kept && damageOnly(*back, damage)) {
+    if (damage[0] < damage[2] && damage[1] < damage[3]) makePendingWithin(damage);
+    lastRedrawn = {int(damage[0]), int(damage[1]), int(std::max<int64_t>(0, damage[2] - damage[0])),
+                   int(std::max<int64_t>(0, damage[3] - damage[1]))};
+  } else {
+    makePending();
+    if (back) lastRedrawn = {0, 0, back->width, back->height};
+  }
   rec.on = false;
   rec.reads.assign(rec.reads.size(), 0);
   if (same) {

@@ -40,6 +40,10 @@ struct ChangedRect {
 };
 bool changedRect(const uint32_t* before, const uint32_t* after, int w, int h, ChangedRect& out);
 
+// The part of the back buffer the last endFrame() drew: all of it, the rectangle where a frame
+// differed from the one before, or nothing for a frame kept as it was.
+ChangedRect lastFrameRedrawn();
+
 // The part of the platform that differs between a real window and a headless run.
 class Backend {
  public:

@@ -624,6 +624,86 @@ TEST_F(Draw, CollectedFramesMatchFramesDrawnAtOnce) {
   }
 }
 
+// A frame that differs from the last in a few draws is redrawn only where those draws reach,
+// old places and new, and comes out as the same frame drawn in full would. Frames holding a
+// draw whose pixels could depend on where it is cut (stretched, rotated, masked), or whose
+// change covers much of the screen, are drawn in full.
+TEST_F(Draw, SmallChangesRedrawOnlyTheirRectangle) {
+  const int W = 40, H = 30;
+  struct Frame {
+    int markX, markY;
+    int markPic;         // 0: the first mark picture, 1: the second
+    bool stretched;      // the frame also draws a stretched picture
+    uint32_t boxColour;  // a filled box under the mark
+  };
+  struct Case {
+    const char* name;
+    std::vector<Frame> frames;
+    std::vector<ChangedRect> redrawn;  // what each frame after the first redrew
+  };
+  const std::vector<Case> cases = {
+      {"the mark blinks in place",
+       {{30, 20, 0, false, 0xFF0000FF}, {30, 20, 1, false, 0xFF0000FF}, {30, 20, 0, false, 0xFF0000FF}},
+       {{30, 20, 4, 3}, {30, 20, 4, 3}}},
+      {"the mark moves: old and new places",
+       {{30, 20, 0, false, 0xFF0000FF}, {33, 22, 0, false, 0xFF0000FF}, {33, 22, 0, false, 0xFF0000FF}},
+       {{30, 20, 7, 5}, {0, 0, 0, 0}}},
+      {"a changed colour under the window",
+       {{30, 20, 0, false, 0xFF0000FF}, {30, 20, 0, false, 0xFFFF0000}},
+       {{4, 22, 6, 4}}},
+      {"a stretched draw in the frame",
+       {{30, 20, 0, true, 0xFF0000FF}, {30, 20, 1, true, 0xFF0000FF}},
+       {{0, 0, W, H}}},
+      {"a change over most of the screen",
+       {{30, 20, 0, false, 0xFF0000FF}, {0, 0, 0, false, 0xFF0000FF}},
+       {{0, 0, W, H}}},
+  };
+  auto run = [&](const Case& c, bool collected, std::vector<ChangedRect>* redrawn) {
+    screen(W, H);
+    const int bg = filled(W, H, [](int x, int y) { return 0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 8) << 8 | 0x40; });
+    const int window = filled(36, 10, [](int x, int y) { return uint32_t(0x60 + x + y) << 24 | 0x203040u; });
+    const int marks[2] = {filled(4, 3, [](int x, int) { return uint32_t(0x80 + 0x20 * x) << 24 | 0xFFFFFF; }),
+                          filled(4, 3, [](int, int y) { return uint32_t(0xC0 - 0x30 * y) << 24 | 0x00FF00; })};
+    std::vector<PixelVector> shots;
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+      const Frame& f = c.frames[i];
+      if (collected) beginFrame();
+      clearDrawScreen();
+      drawGraph(0, 0, bg, false);
+      drawBox(4, 22, 10, 26, f.boxColour, true);
+      setBlendMode(kBlendAlpha, 200);
+      drawGraph(2, 18, window, true);
+      setBlendMode(kBlendAlpha, 255);
+      if (f.stretched) drawExtendGraph(1, 1, 9, 7, marks[0], true);
+      if (f.markX == 0)
+        drawGraph(0, 0, window, true);  // most of the screen, in place of the mark
+      else
+        drawGraph(f.markX, f.markY, marks[f.markPic], true);
+      if (collected) {
+        endFrame();
+        if (i > 0) redrawn->push_back(lastFrameRedrawn());
+      }
+      const int shot = makeScreen(W, H, true);
+      getDrawScreenGraph(0, 0, W, H, shot);
+      shots.push_back(surface(shot)->pixels);
+      deleteSurface(shot);
+    }
+    return shots;
+  };
+  for (const Case& c : cases) {
+    std::vector<ChangedRect> redrawn;
+    const auto once = run(c, false, nullptr);
+    const auto collected = run(c, true, &redrawn);
+    EXPECT_EQ(collected, once) << c.name;
+    ASSERT_EQ(redrawn.size(), c.redrawn.size()) << c.name;
+    for (size_t i = 0; i < redrawn.size(); ++i) {
+      const ChangedRect &got = redrawn[i], &want = c.redrawn[i];
+      EXPECT_TRUE(got.x == want.x && got.y == want.y && got.w == want.w && got.h == want.h)
+          << c.name << ", frame " << i + 1 << ": " << got.x << "," << got.y << " " << got.w << "x" << got.h;
+    }
+  }
+}
+
 TEST(Png, RoundTripAndBadFiles) {
   velt::test::ScratchDir dir("png");
   deleteAllSurfaces();
