@@ -332,9 +332,10 @@ class SdlBackend : public Backend {
     const bool layoutSame = !stale_ && ww == lastW_ && wh == lastH_ && stripKey == lastStrip_ &&
                             shown_.size() == bb->pixels.size();
     const bool unwritten = bb->version == shownVersion_;
+    const uint64_t shownVersion = shownVersion_;
     shownVersion_ = bb->version;
     PartPresent part = kPartNotTaken;
-    if (layoutSame && !unwritten) part = presentChangedPart(*bb);
+    if (layoutSame && !unwritten) part = presentChangedPart(*bb, shownVersion);
     if (part == kPartPresented) {
       waitOutFrame();
       lastPresent_ = SDL_GetTicks64();
@@ -384,7 +385,7 @@ class SdlBackend : public Backend {
   // display, instead of copying, blitting and sending the whole window. False when this
   // frame must take the renderer's way.
   enum PartPresent { kPartNotTaken, kPartPresented, kPartIdentical };
-  PartPresent presentChangedPart(const Surface& bb) {
+  PartPresent presentChangedPart(const Surface& bb, uint64_t shownVersion) {
     if (!softwareRenderer_ || game_.w != bb.width || game_.h != bb.height) return kPartNotTaken;
     SDL_Surface* ws = SDL_GetWindowSurface(window_);
     if (!ws || !ws->pixels || ws->format->BytesPerPixel != 4 || ws->format->Rmask != 0x00FF0000u ||
@@ -393,7 +394,18 @@ class SdlBackend : public Backend {
       return kPartNotTaken;
     const int w = bb.width, h = bb.height;
     ChangedRect c;
-    if (!changedRect(shown_.data(), bb.pixels.data(), w, h, c)) return kPartIdentical;
+    // Where the kit knows what the frames since the one on screen wrote, only that part is
+    // compared.
+    ChangedRect within;
+    if (backBufferChangesSince(shownVersion, within)) {
+      if (within.w <= 0 || within.h <= 0) return kPartIdentical;
+      const size_t at = static_cast<size_t>(within.y) * w + within.x;
+      if (!changedRect(shown_.data() + at, bb.pixels.data() + at, within.w, within.h, w, c)) return kPartIdentical;
+      c.x += within.x;
+      c.y += within.y;
+    } else if (!changedRect(shown_.data(), bb.pixels.data(), w, h, c)) {
+      return kPartIdentical;
+    }
     const int left = c.x, top = c.y, right = c.x + c.w - 1, bottom = c.y + c.h - 1;
     // A change over most of the screen goes the ordinary way (one blit is as cheap).
     if (static_cast<int64_t>(right - left + 1) * (bottom - top + 1) * 4 > static_cast<int64_t>(w) * h)

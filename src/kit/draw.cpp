@@ -874,9 +874,52 @@ void makePendingWithin(const int64_t damage[4]) {
 
 ChangedRect lastFrameRedrawn() { return lastRedrawn; }
 
+namespace {
+
+// The last frames that wrote the back buffer, oldest first, each with the versions before and
+// after it and the rectangle it redrew. They follow one another with nothing written between.
+struct Redrawn {
+  uint64_t before = 0, after = 0;
+  ChangedRect rect;
+};
+std::vector<Redrawn> redrawnFrames;
+constexpr size_t kRedrawnKept = 8;
+
+void noteRedrawn(uint64_t before, uint64_t after, const ChangedRect& r) {
+  if (after == before) return;
+  if (!redrawnFrames.empty() && redrawnFrames.back().after != before) redrawnFrames.clear();
+  if (redrawnFrames.size() == kRedrawnKept) redrawnFrames.erase(redrawnFrames.begin());
+  redrawnFrames.push_back({before, after, r});
+}
+
+}  // namespace
+
+bool backBufferChangesSince(uint64_t since, ChangedRect& within) {
+  const Surface* back = rawSurface(kBackBuffer);
+  if (!back || redrawnFrames.empty() || back->version != redrawnFrames.back().after) return false;
+  if (since >= back->version) {
+    within = {};
+    return since == back->version;
+  }
+  int x1 = back->width, y1 = back->height, x2 = 0, y2 = 0;
+  for (size_t i = redrawnFrames.size(); i-- > 0;) {
+    const Redrawn& f = redrawnFrames[i];
+    if (f.rect.w > 0 && f.rect.h > 0) {
+      x1 = std::min(x1, f.rect.x), y1 = std::min(y1, f.rect.y);
+      x2 = std::max(x2, f.rect.x + f.rect.w), y2 = std::max(y2, f.rect.y + f.rect.h);
+    }
+    if (f.before <= since) {
+      within = x1 < x2 && y1 < y2 ? ChangedRect{x1, y1, x2 - x1, y2 - y1} : ChangedRect{};
+      return true;
+    }
+  }
+  return false;  // the frames kept do not reach back that far
+}
+
 bool endFrame() {
   if (!rec.on) return true;
   const Surface* back = rawSurface(kBackBuffer);
+  const uint64_t versionBefore = back ? back->version : 0;
   const bool kept = !rec.broken && rec.lastValid && back && back->version == rec.backVersion;
   const bool same = kept && rec.pending == rec.last;
   int64_t damage[4];
@@ -890,6 +933,7 @@ bool endFrame() {
     makePending();
     if (back) lastRedrawn = {0, 0, back->width, back->height};
   }
+  if (back) noteRedrawn(versionBefore, back->version, lastRedrawn);
   rec.on = false;
   rec.reads.assign(rec.reads.size(), 0);
   if (same) {
@@ -1040,9 +1084,13 @@ int copySurface(int dest, int src) {
 }
 
 bool changedRect(const uint32_t* before, const uint32_t* after, int w, int h, ChangedRect& out) {
+  return changedRect(before, after, w, h, w, out);
+}
+
+bool changedRect(const uint32_t* before, const uint32_t* after, int w, int h, int stride, ChangedRect& out) {
   if (w <= 0 || h <= 0) return false;
   const size_t rowBytes = static_cast<size_t>(w) * 4;
-  auto rowOf = [w](const uint32_t* p, int y) { return p + static_cast<size_t>(y) * w; };
+  auto rowOf = [stride](const uint32_t* p, int y) { return p + static_cast<size_t>(y) * stride; };
   auto rowSame = [&](int y) { return std::memcmp(rowOf(before, y), rowOf(after, y), rowBytes) == 0; };
   int top = 0, bottom = h - 1;
   while (top < h && rowSame(top)) ++top;

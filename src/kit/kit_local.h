@@ -39,10 +39,16 @@ struct ChangedRect {
   int x = 0, y = 0, w = 0, h = 0;
 };
 bool changedRect(const uint32_t* before, const uint32_t* after, int w, int h, ChangedRect& out);
+// The same over w x h pixels of pictures whose rows are `stride` pixels apart.
+bool changedRect(const uint32_t* before, const uint32_t* after, int w, int h, int stride, ChangedRect& out);
 
 // The part of the back buffer the last endFrame() drew: all of it, the rectangle where a frame
 // differed from the one before, or nothing for a frame kept as it was.
 ChangedRect lastFrameRedrawn();
+// True when every write to the back buffer since it had version `since` lies inside `within`
+// (the frames made since, redrawn in part or whole, and nothing else); false when the kit
+// cannot tell.
+bool backBufferChangesSince(uint64_t since, ChangedRect& within);
 
 // The part of the platform that differs between a real window and a headless run.
 class Backend {

@@ -704,6 +704,35 @@ TEST_F(Draw, SmallChangesRedrawOnlyTheirRectangle) {
   }
 }
 
+// What the frames since a given version of the back buffer wrote is known while only frames
+// wrote it, and unknown after a draw outside any frame or before the record begins.
+TEST_F(Draw, BackBufferChangesSinceAVersion) {
+  screen(40, 30);
+  const int bg = filled(40, 30, [](int x, int y) { return 0xFF000000u | uint32_t(x * 5 + y); });
+  const int mark = filled(4, 3, [](int x, int) { return uint32_t(0x80 + 0x20 * x) << 24 | 0xFFFFFF; });
+  auto frame = [&](int x, int y) {
+    beginFrame();
+    clearDrawScreen();
+    drawGraph(0, 0, bg, false);
+    drawGraph(x, y, mark, true);
+    endFrame();
+    return rawSurface(kBackBuffer)->version;  // read without counting as a change
+  };
+  frame(30, 20);
+  const uint64_t shown = frame(30, 20);  // kept as it was
+  frame(33, 22);
+  const uint64_t now = frame(20, 20);
+  ChangedRect r;
+  ASSERT_TRUE(backBufferChangesSince(shown, r));
+  EXPECT_TRUE(r.x == 20 && r.y == 20 && r.w == 17 && r.h == 5) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+  ASSERT_TRUE(backBufferChangesSince(now, r));
+  EXPECT_EQ(r.w * r.h, 0);
+  for (int i = 0; i < 10; ++i) frame(10 + i % 2, 5);  // more frames than are remembered
+  EXPECT_FALSE(backBufferChangesSince(shown, r));
+  drawBox(0, 0, 2, 2, 0xFFFFFFFF, true);
+  EXPECT_FALSE(backBufferChangesSince(rawSurface(kBackBuffer)->version - 1, r));
+}
+
 TEST(Png, RoundTripAndBadFiles) {
   velt::test::ScratchDir dir("png");
   deleteAllSurfaces();
