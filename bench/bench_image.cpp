@@ -155,60 +155,45 @@ int main(int argc, char** argv) {
   static std::vector<uint8_t> out(size_t(kW) * kH * 4), copyOut(out.size()), spngOut(out.size());
   static kit::PixelVector pngOut;
   static std::string err;
-  std::vector<bench::Contender> cs = {
-      {"copy of the decoded pixels",
-       [&d] {
-         std::memcpy(copyOut.data(), d.pixels.data(), copyOut.size());
-         benchmark::DoNotOptimize(copyOut.data());
-         benchmark::ClobberMemory();
-       }, ""},
-      {"engine format",
-       [&d] {
-         resources::decodeImage(d.engine.data(), d.engine.size(), out.data(), out.size(), err);
-         benchmark::DoNotOptimize(out.data());
-       }, "libpng"},
-      {"libpng",
-       [&d] {
-         int w, h;
-         kit::decodePngPixels(d.png.data(), d.png.size(), pngOut, w, h, err);
-         benchmark::DoNotOptimize(pngOut.data());
-       }, ""},
-      {"libspng",
-       [&d] {
-         decodeSpng(d.png, spngOut);
-         benchmark::DoNotOptimize(spngOut.data());
-       }, ""},
-      {"engine format (against libspng)",
-       [&d] {
-         resources::decodeImage(d.engine.data(), d.engine.size(), out.data(), out.size(), err);
-         benchmark::DoNotOptimize(out.data());
-       }, "libspng"},
+  // A copy of the decoded pixels, the engine's decoder against libpng, libpng; libspng too
+  // when asked.
+  auto contenders = [](const std::vector<uint32_t>& pixels, const std::vector<uint8_t>& engine,
+                       const std::vector<uint8_t>& png, bool withSpng) {
+    auto decodeEngine = [&engine] {
+      resources::decodeImage(engine.data(), engine.size(), out.data(), out.size(), err);
+      benchmark::DoNotOptimize(out.data());
+    };
+    std::vector<bench::Contender> cs = {
+        {"copy of the decoded pixels",
+         [&pixels] {
+           std::memcpy(copyOut.data(), pixels.data(), copyOut.size());
+           benchmark::DoNotOptimize(copyOut.data());
+           benchmark::ClobberMemory();
+         }, ""},
+        {"engine format", decodeEngine, "libpng"},
+        {"libpng",
+         [&png] {
+           int w, h;
+           kit::decodePngPixels(png.data(), png.size(), pngOut, w, h, err);
+           benchmark::DoNotOptimize(pngOut.data());
+         }, ""},
+    };
+    if (withSpng) {
+      cs.push_back({"libspng",
+                    [&png] {
+                      decodeSpng(png, spngOut);
+                      benchmark::DoNotOptimize(spngOut.data());
+                    }, ""});
+      cs.push_back({"engine format (against libspng)", decodeEngine, "libspng"});
+    }
+    return cs;
   };
   std::printf("\n800x600 picture: engine format %zu bytes, PNG (default compression) %zu bytes, ratio %.2f\n",
               d.engine.size(), d.png.size(), double(d.engine.size()) / double(d.png.size()));
-  bench::pairedTable("decoding an 800x600 picture", cs);
-  std::vector<bench::Contender> sprites = {
-      {"copy of the decoded pixels",
-       [&d] {
-         std::memcpy(copyOut.data(), d.spritePixels.data(), copyOut.size());
-         benchmark::DoNotOptimize(copyOut.data());
-         benchmark::ClobberMemory();
-       }, ""},
-      {"engine format",
-       [&d] {
-         resources::decodeImage(d.spriteEngine.data(), d.spriteEngine.size(), out.data(), out.size(), err);
-         benchmark::DoNotOptimize(out.data());
-       }, "libpng"},
-      {"libpng",
-       [&d] {
-         int w, h;
-         kit::decodePngPixels(d.spritePng.data(), d.spritePng.size(), pngOut, w, h, err);
-         benchmark::DoNotOptimize(pngOut.data());
-       }, ""},
-  };
+  bench::pairedTable("decoding an 800x600 picture", contenders(d.pixels, d.engine, d.png, true));
   std::printf("\n800x600 sprite on a transparent field (run-length stage): engine format %zu bytes, PNG %zu bytes\n",
               d.spriteEngine.size(), d.spritePng.size());
-  bench::pairedTable("decoding an 800x600 sprite", sprites);
+  bench::pairedTable("decoding an 800x600 sprite", contenders(d.spritePixels, d.spriteEngine, d.spritePng, false));
   benchmark::Shutdown();
   return 0;
 }

@@ -58,6 +58,14 @@ class Draw : public ::testing::Test {
     return handle;
   }
   static uint32_t at(int x, int y, int handle = kBackBuffer) { return surface(handle)->row(y)[x]; }
+  // The back buffer's pixels, read without counting as a change of it.
+  static PixelVector screenPixels(int w, int h) {
+    const int shot = makeScreen(w, h, true);
+    getDrawScreenGraph(0, 0, w, h, shot);
+    PixelVector px = surface(shot)->pixels;
+    deleteSurface(shot);
+    return px;
+  }
   static std::vector<uint32_t> rowOf(int y, int handle = kBackBuffer) {
     const Surface* s = surface(handle);
     return std::vector<uint32_t>(s->row(y), s->row(y) + s->width);
@@ -607,11 +615,7 @@ TEST_F(Draw, CollectedFramesMatchFramesDrawnAtOnce) {
       if (collected) beginFrame();
       c.frames[i](p);
       if (collected) drawn->push_back(endFrame());
-      // Read without counting as a change of the back buffer.
-      const int shot = makeScreen(6, 5, true);
-      getDrawScreenGraph(0, 0, 6, 5, shot);
-      shots.push_back(surface(shot)->pixels);
-      deleteSurface(shot);
+      shots.push_back(screenPixels(6, 5));
     }
     return shots;
   };
@@ -683,10 +687,7 @@ TEST_F(Draw, SmallChangesRedrawOnlyTheirRectangle) {
         endFrame();
         if (i > 0) redrawn->push_back(lastFrameRedrawn());
       }
-      const int shot = makeScreen(W, H, true);
-      getDrawScreenGraph(0, 0, W, H, shot);
-      shots.push_back(surface(shot)->pixels);
-      deleteSurface(shot);
+      shots.push_back(screenPixels(W, H));
     }
     return shots;
   };
