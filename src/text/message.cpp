@@ -377,7 +377,7 @@ void recordBacklog() {
       i = close + 1;
     }
   }
-  for (size_t i = 0; (i = text.find("\n\n", i)) != std::string::npos;) text.replace(i, 2, "\n"), ++i;
+  for (size_t i = 0; (i = text.find("\n\n", i)) != std::string::npos;) text.erase(i, 1), ++i;
   text = removeCodes(text);
   if (text.empty()) return;
   const auto& layers = graphics::layers;
