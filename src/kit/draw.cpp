@@ -823,23 +823,37 @@ bool reach(const Recorded& r, int w, int h, int64_t out[4]) {
 }
 
 // When this frame's draws differ from the last frame's only in a few places, the rectangle
-// those draws (old and new) can reach; the rest of the back buffer, still holding the last
-// frame, would come out the same. False when the frame has to be drawn in full.
+// the differing draws (old and new) can reach; the rest of the back buffer, still holding the
+// last frame, would come out the same. The lists are matched from both ends, so draws added
+// or taken away in the middle (a character typed, a button shown) count as differing too.
+// False when the frame has to be drawn in full.
 bool damageOnly(const Surface& back, int64_t damage[4]) {
-  if (rec.pending.size() != rec.last.size() || rec.pending.empty() || !rec.pending.front().covers)
-    return false;
+  const auto& now = rec.pending;
+  const auto& before = rec.last;
+  if (now.empty() || !now.front().covers) return false;
+  size_t head = 0;
+  while (head < now.size() && head < before.size() && now[head] == before[head]) ++head;
+  size_t tail = 0;
+  while (tail < now.size() - head && tail < before.size() - head &&
+         now[now.size() - 1 - tail] == before[before.size() - 1 - tail])
+    ++tail;
   damage[0] = back.width, damage[1] = back.height, damage[2] = 0, damage[3] = 0;
-  for (size_t i = 0; i < rec.pending.size(); ++i) {
-    int64_t now[4], before[4];
-    if (!reach(rec.pending[i], back.width, back.height, now)) return false;
-    if (rec.pending[i] == rec.last[i]) continue;
-    if (!reach(rec.last[i], back.width, back.height, before)) return false;
-    for (const int64_t* b : {now, before}) {
-      if (b[0] >= b[2] || b[1] >= b[3]) continue;
+  int64_t b[4];
+  auto add = [&](const Recorded& r) {
+    if (!reach(r, back.width, back.height, b)) return false;
+    if (b[0] < b[2] && b[1] < b[3]) {
       damage[0] = std::min(damage[0], b[0]), damage[1] = std::min(damage[1], b[1]);
       damage[2] = std::max(damage[2], b[2]), damage[3] = std::max(damage[3], b[3]);
     }
-  }
+    return true;
+  };
+  // Every draw of the frame is made again inside the rectangle, so each must be one that can be.
+  for (const Recorded& r : now)
+    if (!reach(r, back.width, back.height, b)) return false;
+  for (size_t i = head; i < now.size() - tail; ++i)
+    if (!add(now[i])) return false;
+  for (size_t i = head; i < before.size() - tail; ++i)
+    if (!add(before[i])) return false;
   // Worth it only while the rectangle is a small part of the screen.
   const int64_t area = std::max<int64_t>(0, damage[2] - damage[0]) * std::max<int64_t>(0, damage[3] - damage[1]);
   return area * 4 <= int64_t{back.width} * back.height;

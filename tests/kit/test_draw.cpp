@@ -639,6 +639,7 @@ TEST_F(Draw, SmallChangesRedrawOnlyTheirRectangle) {
     int markPic;         // 0: the first mark picture, 1: the second
     bool stretched;      // the frame also draws a stretched picture
     uint32_t boxColour;  // a filled box under the mark
+    int glyphs = 0;      // characters typed in the window, before the mark
   };
   struct Case {
     const char* name;
@@ -658,6 +659,10 @@ TEST_F(Draw, SmallChangesRedrawOnlyTheirRectangle) {
       {"a stretched draw in the frame",
        {{30, 20, 0, true, 0xFF0000FF}, {30, 20, 1, true, 0xFF0000FF}},
        {{0, 0, W, H}}},
+      {"characters typed: each frame draws one more",
+       {{30, 20, 0, false, 0xFF0000FF, 1}, {30, 20, 0, false, 0xFF0000FF, 2}, {30, 20, 0, false, 0xFF0000FF, 3},
+        {30, 20, 0, false, 0xFF0000FF, 0}},
+       {{7, 24, 2, 2}, {10, 24, 2, 2}, {4, 24, 8, 2}}},
       {"a change over most of the screen",
        {{30, 20, 0, false, 0xFF0000FF}, {0, 0, 0, false, 0xFF0000FF}},
        {{0, 0, W, H}}},
@@ -666,6 +671,7 @@ TEST_F(Draw, SmallChangesRedrawOnlyTheirRectangle) {
     screen(W, H);
     const int bg = filled(W, H, [](int x, int y) { return 0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 8) << 8 | 0x40; });
     const int window = filled(36, 10, [](int x, int y) { return uint32_t(0x60 + x + y) << 24 | 0x203040u; });
+    const int glyph = filled(2, 2, [](int x, int y) { return uint32_t(0x90 + 0x30 * x) << 24 | uint32_t(0xF0F0F0 - y); });
     const int marks[2] = {filled(4, 3, [](int x, int) { return uint32_t(0x80 + 0x20 * x) << 24 | 0xFFFFFF; }),
                           filled(4, 3, [](int, int y) { return uint32_t(0xC0 - 0x30 * y) << 24 | 0x00FF00; })};
     std::vector<PixelVector> shots;
@@ -679,6 +685,7 @@ TEST_F(Draw, SmallChangesRedrawOnlyTheirRectangle) {
       drawGraph(2, 18, window, true);
       setBlendMode(kBlendAlpha, 255);
       if (f.stretched) drawExtendGraph(1, 1, 9, 7, marks[0], true);
+      for (int g = 0; g < f.glyphs; ++g) drawGraph(4 + 3 * g, 24, glyph, true);
       if (f.markX == 0)
         drawGraph(0, 0, window, true);  // most of the screen, in place of the mark
       else
