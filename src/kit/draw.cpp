@@ -723,7 +723,8 @@ bool collecting(int target, int handle, int mask) {
   return target == kBackBuffer && handle != kBackBuffer && mask != kBackBuffer;
 }
 
-void make(const Recorded& r) {
+// `within` (x1, y1, x2, y2), when given, bounds a copy, which ignores the drawing area.
+void make(const Recorded& r, const int64_t* within = nullptr) {
   surfaces.drawTarget = kBackBuffer;
   r.state.apply();
   const auto* v = r.v;
@@ -741,8 +742,13 @@ void make(const Recorded& r) {
       const Surface* s = rawSurface(r.handle);
       if (!d || !s) break;
       touch(d);
-      const int w = std::min(d->width, s->width), h = std::min(d->height, s->height);
-      for (int y = 0; y < h; ++y) std::memcpy(d->row(y), s->row(y), static_cast<size_t>(w) * 4);
+      int64_t x1 = 0, y1 = 0, x2 = std::min(d->width, s->width), y2 = std::min(d->height, s->height);
+      if (within) {
+        x1 = std::max(x1, within[0]), y1 = std::max(y1, within[1]);
+        x2 = std::min(x2, within[2]), y2 = std::min(y2, within[3]);
+      }
+      for (int64_t y = y1; y < y2 && x1 < x2; ++y)
+        std::memcpy(d->row(int(y)) + x1, s->row(int(y)) + x1, static_cast<size_t>(x2 - x1) * 4);
       break;
     }
   }
@@ -797,8 +803,6 @@ void beginFrame() {
 }
 
 namespace {
-
-ChangedRect lastRedrawn;
 
 // The part of the back buffer (w x h) a collected draw can write, as x1, y1, x2, y2; false for
 // draws whose pixels might depend on where their drawing area starts, which are never redrawn
@@ -865,14 +869,7 @@ void makePendingWithin(const int64_t damage[4]) {
   const DrawState state = DrawState::current();
   for (Recorded r : rec.pending) {
     if (r.op == Recorded::kCopy) {
-      Surface* d = rawSurface(kBackBuffer);
-      const Surface* s = rawSurface(r.handle);
-      if (!d || !s) continue;
-      touch(d);
-      const int64_t x2 = std::min<int64_t>({damage[2], d->width, s->width});
-      const int64_t y2 = std::min<int64_t>({damage[3], d->height, s->height});
-      for (int64_t y = damage[1]; y < y2 && damage[0] < x2; ++y)
-        std::memcpy(d->row(int(y)) + damage[0], s->row(int(y)) + damage[0], size_t(x2 - damage[0]) * 4);
+      make(r, damage);
       continue;
     }
     int* a = r.state.area;
@@ -885,8 +882,6 @@ void makePendingWithin(const int64_t damage[4]) {
 }
 
 }  // namespace
-
-ChangedRect lastFrameRedrawn() { return lastRedrawn; }
 
 namespace {
 
@@ -936,18 +931,20 @@ bool endFrame() {
   const uint64_t versionBefore = back ? back->version : 0;
   const bool kept = !rec.broken && rec.lastValid && back && back->version == rec.backVersion;
   const bool same = kept && rec.pending == rec.last;
-  int64_t damage[4];
-  lastRedrawn = {};
-  if (same) {
-  } else if (kept && damageOnly(*back, damage)) {
-    if (damage[0] < damage[2] && damage[1] < damage[3]) makePendingWithin(damage);
-    lastRedrawn = {int(damage[0]), int(damage[1]), int(std::max<int64_t>(0, damage[2] - damage[0])),
-                   int(std::max<int64_t>(0, damage[3] - damage[1]))};
-  } else {
-    makePending();
-    if (back) lastRedrawn = {0, 0, back->width, back->height};
+  if (!same) {
+    int64_t damage[4];
+    ChangedRect redrawn;
+    if (kept && damageOnly(*back, damage)) {
+      if (damage[0] < damage[2] && damage[1] < damage[3]) {
+        makePendingWithin(damage);
+        redrawn = {int(damage[0]), int(damage[1]), int(damage[2] - damage[0]), int(damage[3] - damage[1])};
+      }
+    } else {
+      makePending();
+      if (back) redrawn = {0, 0, back->width, back->height};
+    }
+    if (back) noteRedrawn(versionBefore, back->version, redrawn);
   }
-  if (back) noteRedrawn(versionBefore, back->version, lastRedrawn);
   rec.on = false;
   rec.reads.assign(rec.reads.size(), 0);
   if (same) {

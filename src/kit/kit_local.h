@@ -42,9 +42,6 @@ bool changedRect(const uint32_t* before, const uint32_t* after, int w, int h, Ch
 // The same over w x h pixels of pictures whose rows are `stride` pixels apart.
 bool changedRect(const uint32_t* before, const uint32_t* after, int w, int h, int stride, ChangedRect& out);
 
-// The part of the back buffer the last endFrame() drew: all of it, the rectangle where a frame
-// differed from the one before, or nothing for a frame kept as it was.
-ChangedRect lastFrameRedrawn();
 // True when every write to the back buffer since it had version `since` lies inside `within`
 // (the frames made since, redrawn in part or whole, and nothing else); false when the kit
 // cannot tell.

@@ -147,7 +147,7 @@ constexpr auto kLongLengths = [] {
 // (bits >> lenShift & lenMask) + lenBase, and the item is `size` bytes long. Index 256 stands
 // for a literal: one byte long, one byte out (its distance only keeps it off the near path).
 // A three-byte token's length comes out as its last byte plus three; the three top values
-// (256-258) are then turned into 256, 1024 and 4096.
+// (256-258) are then looked up like the other lengths of that token.
 struct ItemForms {
   uint8_t distShift[257], lenShift[257], lenMask[257], lenBase[257], distBase[257], size[257];
   uint16_t distMask[257];
@@ -213,7 +213,7 @@ size_t unpackDictionaryRoomy(const uint8_t* in, size_t inSize, uint8_t* out, siz
                         kItemForms.distBase[form];
     size_t len = ((bits >> kItemForms.lenShift[form]) & kItemForms.lenMask[form]) +
                  kItemForms.lenBase[form];
-    if (len >= 256) [[unlikely]] len = size_t(256) << (2 * (len - 256));
+    if (len >= 256) [[unlikely]] len = kLongLengths[len - 3];
     if ((dist > op) & (token != 0)) [[unlikely]] {
       bad = dist;
       break;

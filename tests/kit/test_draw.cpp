@@ -691,8 +691,13 @@ TEST_F(Draw, SmallChangesRedrawOnlyTheirRectangle) {
       else
         drawGraph(f.markX, f.markY, marks[f.markPic], true);
       if (collected) {
+        const uint64_t before = rawSurface(kBackBuffer)->version;  // read without counting as a change
         endFrame();
-        if (i > 0) redrawn->push_back(lastFrameRedrawn());
+        if (i > 0) {
+          ChangedRect r;
+          EXPECT_TRUE(backBufferChangesSince(before, r)) << c.name << ", frame " << i;
+          redrawn->push_back(r);
+        }
       }
       shots.push_back(screenPixels(W, H));
     }
